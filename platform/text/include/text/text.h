@@ -1,0 +1,50 @@
+#pragma once
+// Fonts: a font description is matched to an installed face through fontconfig and its glyphs are
+// drawn into raster surfaces with FreeType, monochrome, so that drawing a text again in black at
+// the same place removes it exactly. Text bytes are Windows-1252.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "raster/surface.h"
+
+namespace text {
+
+// The parts of a LOGFONT the match uses.
+struct FontDesc {
+    int height = 0;      // > 0: cell height (ascent + descent) in pixels; < 0: character height; 0: default 16
+    int width = 0;       // average character width in pixels; 0: the face's own proportions
+    int weight = 400;    // 100..900
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    std::uint8_t pitch_and_family = 0; // low 2 bits pitch, bits 4..7 family (FF_ROMAN 0x10, ...)
+    std::string face;    // wanted face name; may be empty
+};
+
+// A matched face at a size. Fonts are cached by description: getting the same description again
+// returns the same object, with its rasterised glyphs already cached.
+class Font {
+  public:
+    virtual ~Font() = default;
+    // Never null: a face that is not installed falls back by family and pitch (serif for roman
+    // and decorative, sans for swiss, mono for fixed pitch), then to any installed face.
+    static std::shared_ptr<const Font> get(const FontDesc& desc);
+
+    virtual const std::string& file() const = 0;   // the font file matched
+    virtual const std::string& family() const = 0; // its family name
+    virtual int ascent() const = 0;                // pixels above the baseline
+    virtual int descent() const = 0;               // pixels below it
+    int cell_height() const { return ascent() + descent(); }
+    virtual int average_width() const = 0;
+    virtual int text_width(std::string_view cp1252) const = 0; // advance of the whole text
+
+    // Draws the text with the top-left corner of its cell at (x, y): only glyph pixels change, and
+    // they get the raw value pixel. Clipped to clip and to the surface.
+    virtual void draw(raster::Surface& dst, int x, int y, std::string_view cp1252,
+                      std::uint32_t pixel, raster::Rect clip) const = 0;
+};
+
+} // namespace text
