@@ -1,0 +1,189 @@
+#pragma once
+// The scripted host: a Host for tests. Nothing here touches a display or sleeps.
+//
+// - Time is virtual: it moves only when the test calls advance(), when wait_event() waits with a
+//   timeout or for the next scripted event, and when present_exclusive() waits for a refresh.
+// - Input is a script: events queued now or at virtual times, delivered by wait_event() in time
+//   order (events due at the same time in the order they were scripted).
+// - What reaches the "display" is captured: each window's framebuffer, a screen copy of what was
+//   last presented, exclusive frames, message boxes, debug output and cursor visibility.
+//
+// Refreshes: the display refreshes at virtual times start + floor(k * 1000 / refresh_hz) for
+// k = 0, 1, 2... (start = the clock's start). Everything that is "once per refresh" counts these
+// slots, so a 60 Hz loop sees exactly 60 refreshes per virtual second.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "raster/surface.h"
+
+namespace host {
+
+struct ScriptedConfig {
+    int screen_width = 1024;
+    int screen_height = 768;
+    int refresh_hz = 60;        // 1..1000
+    std::uint64_t start_ms = 0; // first reading of now_ms(); may sit just below 2^32
+};
+
+// Makers of scripted events. window 0 means "the newest window that exists when the event is
+// delivered" (the one a test usually talks to); give an id to aim elsewhere.
+namespace script {
+Event key_down(int vk, bool alt = false, WindowId window = 0);
+Event key_up(int vk, bool alt = false, WindowId window = 0);
+// key_flags as the platform sends them with the message (for a press, the pressed button's MK_
+// flag is expected to be included by the caller; ScriptedHost::click does this itself).
+Event button_down(Button button, int x, int y, std::uint32_t key_flags = 0, WindowId window = 0);
+Event button_up(Button button, int x, int y, std::uint32_t key_flags = 0, WindowId window = 0);
+Event mouse_move(int x, int y, std::uint32_t key_flags = 0, WindowId window = 0);
+Event focus_gained(WindowId window = 0);
+Event focus_lost(WindowId window = 0);
+// On delivery the window's framebuffer is reallocated to w x h (the overlapping pixels kept, the
+// rest black) before the event is returned, as a real resize does.
+Event resized(int w, int h, WindowId window = 0);
+Event exposed(WindowId window = 0);
+Event close_requested(WindowId window = 0);
+Event quit();
+} // namespace script
+
+class ScriptedHost : public Host {
+  public:
+    explicit ScriptedHost(ScriptedConfig config = {});
+    ~ScriptedHost() override;
+
+    // Creates a scripted host, makes it the process's host (host::set_current) and returns it.
+    // The reference stays valid until the current host is replaced or released.
+    static ScriptedHost& install(ScriptedConfig config = {});
+
+    // ---- Virtual time -------------------------------------------------------------------------
+    // Moves the clock forward by ms. Scripted events that become due stay queued for wait_event;
+    // pending presents are not shown (flush_presents does that, as on a real display).
+    void advance(std::uint64_t ms);
+    std::uint64_t start_ms() const;
+
+    // ---- Script --------------------------------------------------------------------------------
+    // Queues an event due now (after every event already due).
+    void queue(const Event& event);
+    // Queues an event due at an absolute virtual time (a time already past means "due now").
+    void at(std::uint64_t time_ms, const Event& event);
+    // Queues an event due delay_ms after now.
+    void after(std::uint64_t delay_ms, const Event& event);
+    // Conveniences, all due now: a key press (KeyDown then KeyUp); a click (ButtonDown with the
+    // button's MK_ flag added to key_flags, then ButtonUp without it) at client (x, y).
+    void key_press(int vk, bool alt = false, WindowId window = 0);
+    void click(Button button, int x, int y, std::uint32_t key_flags = 0, WindowId window = 0);
+    // Scripted events not yet delivered.
+    std::size_t pending_events() const;
+    // Times wait_event(-1) found nothing scripted and returned Quit instead (see wait_event).
+    int script_exhausted_count() const;
+    bool script_exhausted() const { return script_exhausted_count() > 0; }
+
+    // ---- Switches ------------------------------------------------------------------------------
+    void set_timers_available(bool available);
+    // While set, create_window returns 0.
+    void set_create_window_fails(bool fails);
+    // Position reported by cursor_position() (also moved by delivered MouseMove and button
+    // events: window position + client coordinates).
+    void set_cursor_position(int x, int y);
+
+    // ---- What the test can look at -------------------------------------------------------------
+    struct WindowState {
+        WindowId id = 0;
+        int x = 0, y = 0, w = 0, h = 0; // client position on the screen and client size
+        std::string title;
+        bool shown = false;
+        bool exclusive = false;
+        int exclusive_w = 0, exclusive_h = 0; // logical size of the exclusive mode
+        int present_count = 0;                // refreshes at which something of it was shown
+        std::vector<raster::Rect> last_shown; // rectangles shown at the latest such refresh
+    };
+    // The window, or null when it does not exist (never created or destroyed).
+    const WindowState* window(WindowId id) const;
+    // Live windows, oldest first; newest_window() is 0 when there is none.
+    std::vector<WindowId> windows() const;
+    WindowId newest_window() const;
+    int windows_created() const; // successful create_window calls so far
+
+    // What the screen shows of a window's client area: XRGB8888 of the client size, black until
+    // presented, updated from the framebuffer by the presents that were shown. Null for no window.
+    const raster::Surface* screen(WindowId id) const;
+    // Whether handed-over rectangles are waiting for a refresh.
+    bool present_pending() const;
+    // Shows every pending present now, as if a refresh had come (tests call it before reading
+    // screen() after a program has stopped; it does not move the clock).
+    void show_pending();
+
+    // Exclusive frames: how many present_exclusive calls were made, and a copy (same format and
+    // size) of the last frame. last_exclusive_frame() is empty before the first.
+    int exclusive_frame_count() const;
+    const raster::Surface& last_exclusive_frame() const;
+
+    struct MessageBoxRecord {
+        std::string caption, text;
+        friend bool operator==(const MessageBoxRecord&, const MessageBoxRecord&) = default;
+    };
+    const std::vector<MessageBoxRecord>& message_boxes() const;
+    const std::vector<std::string>& debug_lines() const;
+
+    bool cursor_visible() const;
+    // Every set_cursor_visible argument, in call order.
+    const std::vector<bool>& cursor_calls() const;
+
+    // ---- Host ----------------------------------------------------------------------------------
+    int screen_width() const override;
+    int screen_height() const override;
+    int refresh_hz() const override;
+    std::uint64_t now_ms() const override;
+
+    WindowId create_window(int x, int y, int w, int h, std::string_view title) override;
+    void destroy_window(WindowId window) override;
+    void show_window(WindowId window, bool shown) override;
+    raster::Surface* framebuffer(WindowId window) override;
+    // Merges the rectangles (clipped to the client area) into the window's pending set. They are
+    // shown at once when nothing has been shown yet in the current refresh slot, otherwise by the
+    // first flush_presents (or present) in a later slot.
+    void present(WindowId window, std::span<const raster::Rect> dirty) override;
+    // Shows the pending presents if a new refresh slot has begun; returns the ms until the next
+    // slot while something is still pending, else -1.
+    int flush_presents() override;
+
+    // enter_exclusive makes the window cover the screen (position 0,0, screen size); false for
+    // an unknown window or a size that is not positive. leave_exclusive keeps the window's
+    // current placement.
+    bool enter_exclusive(WindowId window, int w, int h) override;
+    void leave_exclusive(WindowId window) override;
+    // Records the frame and advances the clock to the next refresh slot (strictly after now), so
+    // a flip loop runs at refresh_hz() frames per virtual second. Ignored (not counted, no
+    // waiting) for a window that is not in exclusive mode.
+    void present_exclusive(WindowId window, const raster::Surface& frame) override;
+
+    void set_cursor_visible(bool visible) override;
+    void cursor_position(int& x, int& y) const override;
+    // Recorded, never shown; returns at once.
+    void message_box(std::string_view caption, std::string_view text) override;
+    void debug_output(std::string_view text) override;
+
+    // Returns the earliest scripted event that is due. When none is due:
+    // - timeout 0: returns false at once;
+    // - timeout > 0: advances the clock to the earlier of now + timeout and the next scripted
+    //   event; returns that event, or false when the timeout came first;
+    // - timeout -1: advances to the next scripted event and returns it; when nothing at all is
+    //   scripted, returns a Quit event (window 0) and counts the script as exhausted, so the
+    //   program's loop ends instead of waiting for input that never comes. Every further such
+    //   wait returns Quit again.
+    // Events aimed at a window that no longer exists are dropped.
+    bool wait_event(Event& event, int timeout_ms) override;
+
+    bool timers_available() const override;
+
+  private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+} // namespace host
