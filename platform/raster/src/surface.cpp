@@ -1,0 +1,258 @@
+#include "raster/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pixel_access.h"
+
+namespace raster {
+
+int bits_per_pixel(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Index1:
+        return 1;
+    case PixelFormat::Index4:
+        return 4;
+    case PixelFormat::Index8:
+        return 8;
+    case PixelFormat::Rgb555:
+    case PixelFormat::Rgb565:
+        return 16;
+    case PixelFormat::Rgb24:
+        return 24;
+    case PixelFormat::Xrgb8888:
+        return 32;
+    }
+    return 32;
+}
+
+bool is_indexed(PixelFormat format) {
+    return format == PixelFormat::Index1 || format == PixelFormat::Index4 ||
+           format == PixelFormat::Index8;
+}
+
+std::size_t dib_stride(int width, PixelFormat format) {
+    if (width <= 0) {
+        return 0;
+    }
+    const std::size_t bits = std::size_t(width) * std::size_t(bits_per_pixel(format));
+    return (bits + 31) / 32 * 4;
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    if (a.empty() || b.empty()) {
+        return {};
+    }
+    // 64-bit edges: x + w may not fit an int.
+    const long long left = std::max<long long>(a.x, b.x);
+    const long long top = std::max<long long>(a.y, b.y);
+    const long long right = std::min<long long>((long long)a.x + a.w, (long long)b.x + b.w);
+    const long long bottom = std::min<long long>((long long)a.y + a.h, (long long)b.y + b.h);
+    if (right <= left || bottom <= top) {
+        return {};
+    }
+    return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    if (a.empty()) {
+        return b.empty() ? Rect{} : b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    const long long left = std::min<long long>(a.x, b.x);
+    const long long top = std::min<long long>(a.y, b.y);
+    const long long right = std::max<long long>((long long)a.x + a.w, (long long)b.x + b.w);
+    const long long bottom = std::max<long long>((long long)a.y + a.h, (long long)b.y + b.h);
+    constexpr long long kIntMax = 0x7fffffff;
+    return {int(left), int(top), int(std::min(right - left, kIntMax)),
+            int(std::min(bottom - top, kIntMax))};
+}
+
+Surface Surface::create(int width, int height, PixelFormat format) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return {};
+    }
+    const std::size_t stride = dib_stride(width, format);
+    if (stride * std::size_t(height) > kMaxBytes) {
+        return {};
+    }
+    Surface s;
+    s.owned_.assign(stride * std::size_t(height), 0);
+    s.pixels_ = s.owned_.data();
+    s.width_ = width;
+    s.height_ = height;
+    s.stride_ = stride;
+    s.format_ = format;
+    return s;
+}
+
+Surface Surface::view(std::uint8_t* pixels, int width, int height, std::size_t stride,
+                      PixelFormat format) {
+    // A stride shorter than a row would make rows overlap; such a view is refused.
+    const std::size_t row_bytes =
+        (std::size_t(std::max(width, 0)) * std::size_t(bits_per_pixel(format)) + 7) / 8;
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        stride < row_bytes) {
+        return {};
+    }
+    Surface s;
+    s.pixels_ = pixels;
+    s.width_ = width;
+    s.height_ = height;
+    s.stride_ = stride;
+    s.format_ = format;
+    return s;
+}
+
+Surface::Surface(const Surface& other)
+    : owned_(other.owned_), pixels_(other.owned_.empty() ? other.pixels_ : owned_.data()),
+      width_(other.width_), height_(other.height_), stride_(other.stride_), format_(other.format_),
+      palette_(other.palette_) {}
+
+Surface& Surface::operator=(const Surface& other) {
+    if (this != &other) {
+        Surface copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Surface::Surface(Surface&& other) noexcept
+    : owned_(std::move(other.owned_)), pixels_(other.pixels_), width_(other.width_),
+      height_(other.height_), stride_(other.stride_), format_(other.format_),
+      palette_(std::move(other.palette_)) {
+    other.owned_.clear();
+    other.pixels_ = nullptr;
+    other.width_ = other.height_ = 0;
+    other.stride_ = 0;
+    other.palette_.clear();
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+    if (this != &other) {
+        // A moved vector keeps its buffer, so pixels_ stays valid for owning surfaces.
+        owned_ = std::move(other.owned_);
+        pixels_ = other.pixels_;
+        width_ = other.width_;
+        height_ = other.height_;
+        stride_ = other.stride_;
+        format_ = other.format_;
+        palette_ = std::move(other.palette_);
+        other.owned_.clear();
+        other.pixels_ = nullptr;
+        other.width_ = other.height_ = 0;
+        other.stride_ = 0;
+        other.palette_.clear();
+    }
+    return *this;
+}
+
+void Surface::set_palette(std::span<const Rgb> entries) {
+    palette_.assign(entries.begin(), entries.begin() + std::min<std::size_t>(entries.size(), 256));
+}
+
+namespace {
+
+// Channel widening by repeating the high bits, so that full scale stays full scale.
+constexpr std::uint8_t expand5(std::uint32_t v) {
+    return std::uint8_t((v << 3) | (v >> 2));
+}
+constexpr std::uint8_t expand6(std::uint32_t v) {
+    return std::uint8_t((v << 2) | (v >> 4));
+}
+
+} // namespace
+
+std::uint32_t detail::nearest_index(std::span<const Rgb> palette, PixelFormat format, Rgb c) {
+    const std::size_t n =
+        std::min<std::size_t>(palette.size(), std::size_t(1) << bits_per_pixel(format));
+    std::uint32_t best = 0;
+    int best_d = 0x7fffffff;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int dr = int(palette[i].r) - c.r;
+        const int dg = int(palette[i].g) - c.g;
+        const int db = int(palette[i].b) - c.b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best_d) {
+            best_d = d;
+            best = std::uint32_t(i);
+            if (d == 0) {
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+std::uint32_t detail::pack_rgb(PixelFormat format, Rgb c) {
+    switch (format) {
+    case PixelFormat::Rgb555:
+        return (std::uint32_t(c.r >> 3) << 10) | (std::uint32_t(c.g >> 3) << 5) | (c.b >> 3);
+    case PixelFormat::Rgb565:
+        return (std::uint32_t(c.r >> 3) << 11) | (std::uint32_t(c.g >> 2) << 5) | (c.b >> 3);
+    case PixelFormat::Rgb24:
+    case PixelFormat::Xrgb8888:
+        return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+    default:
+        return 0;
+    }
+}
+
+Rgb detail::unpack_rgb(PixelFormat format, std::uint32_t pixel) {
+    switch (format) {
+    case PixelFormat::Rgb555:
+        return {expand5((pixel >> 10) & 31), expand5((pixel >> 5) & 31), expand5(pixel & 31)};
+    case PixelFormat::Rgb565:
+        return {expand5((pixel >> 11) & 31), expand6((pixel >> 5) & 63), expand5(pixel & 31)};
+    case PixelFormat::Rgb24:
+    case PixelFormat::Xrgb8888:
+        return {std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel)};
+    default:
+        return {};
+    }
+}
+
+std::uint32_t pixel_from_rgb(const Surface& surface, Rgb colour) {
+    if (is_indexed(surface.format())) {
+        return detail::nearest_index(surface.palette(), surface.format(), colour);
+    }
+    return detail::pack_rgb(surface.format(), colour);
+}
+
+Rgb rgb_from_pixel(const Surface& surface, std::uint32_t pixel) {
+    if (is_indexed(surface.format())) {
+        const auto palette = surface.palette();
+        return pixel < palette.size() ? palette[pixel] : Rgb{};
+    }
+    return detail::unpack_rgb(surface.format(), pixel);
+}
+
+std::uint32_t pixel_from_colorref(const Surface& surface, ColorRef colour) {
+    return pixel_from_rgb(surface, {colorref_r(colour), colorref_g(colour), colorref_b(colour)});
+}
+
+ColorRef colorref_from_pixel(const Surface& surface, std::uint32_t pixel) {
+    const Rgb c = rgb_from_pixel(surface, pixel);
+    return make_colorref(c.r, c.g, c.b);
+}
+
+bool get_pixel(const Surface& surface, int x, int y, std::uint32_t& pixel) {
+    if (surface.empty() || x < 0 || y < 0 || x >= surface.width() || y >= surface.height()) {
+        return false;
+    }
+    pixel = detail::read_pixel(surface.format(), surface.row(y), x);
+    return true;
+}
+
+bool set_pixel(Surface& surface, int x, int y, std::uint32_t pixel) {
+    if (surface.empty() || x < 0 || y < 0 || x >= surface.width() || y >= surface.height()) {
+        return false;
+    }
+    detail::write_pixel(surface.format(), surface.row(y), x,
+                        pixel & detail::value_mask(surface.format()));
+    return true;
+}
+
+} // namespace raster
