@@ -1,0 +1,461 @@
+#include "host/scripted.h"
+
+#include <algorithm>
+#include <map>
+
+#include "pixels.h"
+
+namespace host {
+
+namespace script {
+namespace {
+Event make(Event::Type type, WindowId window) {
+    Event e;
+    e.type = type;
+    e.window = window;
+    return e;
+}
+Event key(Event::Type type, int vk, bool alt, WindowId window) {
+    Event e = make(type, window);
+    e.vk = vk;
+    e.alt = alt;
+    return e;
+}
+Event mouse(Event::Type type, Button button, int x, int y, std::uint32_t flags, WindowId window) {
+    Event e = make(type, window);
+    e.button = button;
+    e.x = x;
+    e.y = y;
+    e.key_flags = flags;
+    return e;
+}
+} // namespace
+
+Event key_down(int vk, bool alt, WindowId window) {
+    return key(Event::Type::KeyDown, vk, alt, window);
+}
+Event key_up(int vk, bool alt, WindowId window) {
+    return key(Event::Type::KeyUp, vk, alt, window);
+}
+Event button_down(Button button, int x, int y, std::uint32_t key_flags, WindowId window) {
+    return mouse(Event::Type::ButtonDown, button, x, y, key_flags, window);
+}
+Event button_up(Button button, int x, int y, std::uint32_t key_flags, WindowId window) {
+    return mouse(Event::Type::ButtonUp, button, x, y, key_flags, window);
+}
+Event mouse_move(int x, int y, std::uint32_t key_flags, WindowId window) {
+    return mouse(Event::Type::MouseMove, Button::Left, x, y, key_flags, window);
+}
+Event focus_gained(WindowId window) {
+    return make(Event::Type::FocusGained, window);
+}
+Event focus_lost(WindowId window) {
+    return make(Event::Type::FocusLost, window);
+}
+Event resized(int w, int h, WindowId window) {
+    Event e = make(Event::Type::Resized, window);
+    e.width = w;
+    e.height = h;
+    return e;
+}
+Event exposed(WindowId window) {
+    return make(Event::Type::Exposed, window);
+}
+Event close_requested(WindowId window) {
+    return make(Event::Type::CloseRequested, window);
+}
+Event quit() {
+    return make(Event::Type::Quit, 0);
+}
+} // namespace script
+
+namespace {
+std::uint32_t button_flag(Button b) {
+    switch (b) {
+    case Button::Left:
+        return kMkLButton;
+    case Button::Right:
+        return kMkRButton;
+    case Button::Middle:
+        return kMkMButton;
+    }
+    return 0;
+}
+} // namespace
+
+struct ScriptedHost::State {
+    ScriptedConfig config;
+    std::uint64_t now = 0;
+
+    struct Window {
+        WindowState info;
+        raster::Surface framebuffer;
+        raster::Surface screen;
+        std::vector<raster::Rect> pending;
+    };
+    std::map<WindowId, Window> windows; // ids grow, so this is creation order
+    WindowId next_id = 1;
+    int created = 0;
+
+    // Scripted events keyed by (due time, order of scripting).
+    std::multimap<std::pair<std::uint64_t, std::uint64_t>, Event> script;
+    std::uint64_t sequence = 0;
+    int exhausted = 0;
+
+    bool shown_any = false;
+    std::uint64_t last_shown_slot = 0;
+
+    int exclusive_frames = 0;
+    raster::Surface last_frame;
+    std::vector<MessageBoxRecord> boxes;
+    std::vector<std::string> debug;
+    bool cursor_visible = true;
+    std::vector<bool> cursor_calls;
+    int cursor_x = 0, cursor_y = 0;
+
+    bool timers = true;
+    bool create_fails = false;
+
+    std::uint64_t slot(std::uint64_t t) const {
+        const std::uint64_t d = t - config.start_ms;
+        return ((d + 1) * std::uint64_t(config.refresh_hz) - 1) / 1000;
+    }
+    std::uint64_t slot_time(std::uint64_t k) const {
+        return config.start_ms + k * 1000 / std::uint64_t(config.refresh_hz);
+    }
+
+    Window* find(WindowId id) {
+        auto it = windows.find(id);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+
+    bool anything_pending() const {
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const auto& w) { return !w.second.pending.empty(); });
+    }
+
+    void show_all() {
+        for (auto& [id, w] : windows) {
+            if (w.pending.empty())
+                continue;
+            for (const raster::Rect& r : w.pending)
+                detail::copy_rect(w.screen, w.framebuffer, r);
+            w.info.last_shown = std::move(w.pending);
+            w.pending.clear();
+            ++w.info.present_count;
+        }
+        shown_any = true;
+        last_shown_slot = slot(now);
+    }
+
+    bool refresh_due() const { return !shown_any || slot(now) > last_shown_slot; }
+
+    void resize(Window& w, int width, int height) {
+        w.framebuffer = detail::resized_copy(w.framebuffer, width, height);
+        w.screen = detail::resized_copy(w.screen, width, height);
+        w.info.w = width;
+        w.info.h = height;
+        std::vector<raster::Rect> kept;
+        for (const raster::Rect& r : w.pending)
+            detail::add_dirty(kept, detail::clip(r, width, height));
+        w.pending = std::move(kept);
+    }
+
+    void push(std::uint64_t t, const Event& e) { script.emplace(std::pair{t, sequence++}, e); }
+
+    // Takes the earliest due event, resolving its window; false when none is due.
+    bool take_due(Event& out) {
+        while (!script.empty() && script.begin()->first.first <= now) {
+            Event e = script.begin()->second;
+            script.erase(script.begin());
+            if (e.type != Event::Type::Quit) {
+                if (e.window == 0 && !windows.empty())
+                    e.window = windows.rbegin()->first;
+                else if (e.window != 0 && !find(e.window))
+                    continue;
+            }
+            deliver(e);
+            out = e;
+            return true;
+        }
+        return false;
+    }
+
+    void deliver(const Event& e) {
+        Window* w = find(e.window);
+        switch (e.type) {
+        case Event::Type::Resized:
+            if (w && e.width > 0 && e.height > 0)
+                resize(*w, e.width, e.height);
+            break;
+        case Event::Type::MouseMove:
+        case Event::Type::ButtonDown:
+        case Event::Type::ButtonUp:
+            cursor_x = (w ? w->info.x : 0) + e.x;
+            cursor_y = (w ? w->info.y : 0) + e.y;
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+ScriptedHost::ScriptedHost(ScriptedConfig config) : s_(std::make_unique<State>()) {
+    config.refresh_hz = std::clamp(config.refresh_hz, 1, 1000);
+    s_->config = config;
+    s_->now = config.start_ms;
+}
+
+ScriptedHost::~ScriptedHost() = default;
+
+ScriptedHost& ScriptedHost::install(ScriptedConfig config) {
+    auto host = std::make_unique<ScriptedHost>(config);
+    ScriptedHost& ref = *host;
+    set_current(std::move(host));
+    return ref;
+}
+
+void ScriptedHost::advance(std::uint64_t ms) {
+    s_->now += ms;
+}
+std::uint64_t ScriptedHost::start_ms() const {
+    return s_->config.start_ms;
+}
+
+void ScriptedHost::queue(const Event& event) {
+    s_->push(s_->now, event);
+}
+void ScriptedHost::at(std::uint64_t time_ms, const Event& event) {
+    s_->push(std::max(time_ms, s_->now), event);
+}
+void ScriptedHost::after(std::uint64_t delay_ms, const Event& event) {
+    s_->push(s_->now + delay_ms, event);
+}
+void ScriptedHost::key_press(int vk, bool alt, WindowId window) {
+    queue(script::key_down(vk, alt, window));
+    queue(script::key_up(vk, alt, window));
+}
+void ScriptedHost::click(Button button, int x, int y, std::uint32_t key_flags, WindowId window) {
+    const std::uint32_t flag = button_flag(button);
+    queue(script::button_down(button, x, y, key_flags | flag, window));
+    queue(script::button_up(button, x, y, key_flags & ~flag, window));
+}
+std::size_t ScriptedHost::pending_events() const {
+    return s_->script.size();
+}
+int ScriptedHost::script_exhausted_count() const {
+    return s_->exhausted;
+}
+
+void ScriptedHost::set_timers_available(bool available) {
+    s_->timers = available;
+}
+void ScriptedHost::set_create_window_fails(bool fails) {
+    s_->create_fails = fails;
+}
+void ScriptedHost::set_cursor_position(int x, int y) {
+    s_->cursor_x = x;
+    s_->cursor_y = y;
+}
+
+const ScriptedHost::WindowState* ScriptedHost::window(WindowId id) const {
+    auto it = s_->windows.find(id);
+    return it == s_->windows.end() ? nullptr : &it->second.info;
+}
+std::vector<WindowId> ScriptedHost::windows() const {
+    std::vector<WindowId> ids;
+    for (const auto& w : s_->windows)
+        ids.push_back(w.first);
+    return ids;
+}
+WindowId ScriptedHost::newest_window() const {
+    return s_->windows.empty() ? 0 : s_->windows.rbegin()->first;
+}
+int ScriptedHost::windows_created() const {
+    return s_->created;
+}
+
+const raster::Surface* ScriptedHost::screen(WindowId id) const {
+    auto it = s_->windows.find(id);
+    return it == s_->windows.end() ? nullptr : &it->second.screen;
+}
+bool ScriptedHost::present_pending() const {
+    return s_->anything_pending();
+}
+void ScriptedHost::show_pending() {
+    if (s_->anything_pending())
+        s_->show_all();
+}
+
+int ScriptedHost::exclusive_frame_count() const {
+    return s_->exclusive_frames;
+}
+const raster::Surface& ScriptedHost::last_exclusive_frame() const {
+    return s_->last_frame;
+}
+const std::vector<ScriptedHost::MessageBoxRecord>& ScriptedHost::message_boxes() const {
+    return s_->boxes;
+}
+const std::vector<std::string>& ScriptedHost::debug_lines() const {
+    return s_->debug;
+}
+bool ScriptedHost::cursor_visible() const {
+    return s_->cursor_visible;
+}
+const std::vector<bool>& ScriptedHost::cursor_calls() const {
+    return s_->cursor_calls;
+}
+
+int ScriptedHost::screen_width() const {
+    return s_->config.screen_width;
+}
+int ScriptedHost::screen_height() const {
+    return s_->config.screen_height;
+}
+int ScriptedHost::refresh_hz() const {
+    return s_->config.refresh_hz;
+}
+std::uint64_t ScriptedHost::now_ms() const {
+    return s_->now;
+}
+
+WindowId ScriptedHost::create_window(int x, int y, int w, int h, std::string_view title) {
+    if (s_->create_fails)
+        return 0;
+    State::Window win;
+    win.framebuffer = raster::Surface::create(w, h, raster::PixelFormat::Xrgb8888);
+    if (win.framebuffer.empty())
+        return 0;
+    win.screen = raster::Surface::create(w, h, raster::PixelFormat::Xrgb8888);
+    const WindowId id = s_->next_id++;
+    win.info.id = id;
+    win.info.x = x;
+    win.info.y = y;
+    win.info.w = w;
+    win.info.h = h;
+    win.info.title = std::string(title);
+    s_->windows.emplace(id, std::move(win));
+    ++s_->created;
+    return id;
+}
+
+void ScriptedHost::destroy_window(WindowId window) {
+    s_->windows.erase(window);
+}
+
+void ScriptedHost::show_window(WindowId window, bool shown) {
+    if (State::Window* w = s_->find(window))
+        w->info.shown = shown;
+}
+
+raster::Surface* ScriptedHost::framebuffer(WindowId window) {
+    State::Window* w = s_->find(window);
+    return w ? &w->framebuffer : nullptr;
+}
+
+void ScriptedHost::present(WindowId window, std::span<const raster::Rect> dirty) {
+    State::Window* w = s_->find(window);
+    if (!w)
+        return;
+    for (const raster::Rect& r : dirty)
+        detail::add_dirty(w->pending, detail::clip(r, w->info.w, w->info.h));
+    if (!w->pending.empty() && s_->refresh_due())
+        s_->show_all();
+}
+
+int ScriptedHost::flush_presents() {
+    if (!s_->anything_pending())
+        return -1;
+    if (s_->refresh_due()) {
+        s_->show_all();
+        return -1;
+    }
+    const std::uint64_t next = s_->slot_time(s_->last_shown_slot + 1);
+    return int(std::max<std::uint64_t>(next - s_->now, 1));
+}
+
+bool ScriptedHost::enter_exclusive(WindowId window, int w, int h) {
+    State::Window* win = s_->find(window);
+    if (!win || w <= 0 || h <= 0)
+        return false;
+    win->info.exclusive = true;
+    win->info.exclusive_w = w;
+    win->info.exclusive_h = h;
+    win->info.x = 0;
+    win->info.y = 0;
+    const int sw = s_->config.screen_width, sh = s_->config.screen_height;
+    if (win->info.w != sw || win->info.h != sh) {
+        s_->resize(*win, sw, sh);
+        queue(script::resized(sw, sh, window));
+    }
+    return true;
+}
+
+void ScriptedHost::leave_exclusive(WindowId window) {
+    if (State::Window* w = s_->find(window)) {
+        w->info.exclusive = false;
+        w->info.exclusive_w = w->info.exclusive_h = 0;
+    }
+}
+
+void ScriptedHost::present_exclusive(WindowId window, const raster::Surface& frame) {
+    State::Window* w = s_->find(window);
+    if (!w || !w->info.exclusive)
+        return;
+    s_->last_frame = detail::deep_copy(frame);
+    ++s_->exclusive_frames;
+    s_->now = s_->slot_time(s_->slot(s_->now) + 1);
+}
+
+void ScriptedHost::set_cursor_visible(bool visible) {
+    s_->cursor_visible = visible;
+    s_->cursor_calls.push_back(visible);
+}
+
+void ScriptedHost::cursor_position(int& x, int& y) const {
+    x = s_->cursor_x;
+    y = s_->cursor_y;
+}
+
+void ScriptedHost::message_box(std::string_view caption, std::string_view text) {
+    s_->boxes.push_back({std::string(caption), std::string(text)});
+}
+
+void ScriptedHost::debug_output(std::string_view text) {
+    s_->debug.emplace_back(text);
+}
+
+bool ScriptedHost::wait_event(Event& event, int timeout_ms) {
+    if (s_->take_due(event))
+        return true;
+    if (timeout_ms == 0)
+        return false;
+    const bool limited = timeout_ms > 0;
+    const std::uint64_t deadline = limited ? s_->now + std::uint64_t(timeout_ms) : 0;
+    for (;;) {
+        if (s_->script.empty()) {
+            if (limited) {
+                s_->now = deadline;
+                return false;
+            }
+            ++s_->exhausted;
+            event = script::quit();
+            return true;
+        }
+        const std::uint64_t next = s_->script.begin()->first.first;
+        if (limited && next > deadline) {
+            s_->now = deadline;
+            return false;
+        }
+        s_->now = std::max(s_->now, next);
+        if (s_->take_due(event))
+            return true;
+        // Everything due then was aimed at destroyed windows; keep waiting.
+    }
+}
+
+bool ScriptedHost::timers_available() const {
+    return s_->timers;
+}
+
+} // namespace host
