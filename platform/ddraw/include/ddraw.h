@@ -118,12 +118,7 @@ typedef struct _DDSURFACEDESC {
     DDSCAPS ddsCaps;
 } DDSURFACEDESC, *LPDDSURFACEDESC;
 
-typedef struct tagPALETTEENTRY {
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-} PALETTEENTRY, *LPPALETTEENTRY;
+// PALETTEENTRY (red, green, blue, flags) comes from GDI.
 
 // The reference-counted base of the DirectDraw objects.
 struct IUnknown {
