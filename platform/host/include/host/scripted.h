@@ -152,9 +152,10 @@ class ScriptedHost : public Host {
     // slot while something is still pending, else -1.
     int flush_presents() override;
 
-    // enter_exclusive makes the window cover the screen (position 0,0, screen size); false for
-    // an unknown window or a size that is not positive. leave_exclusive keeps the window's
-    // current placement.
+    // enter_exclusive makes the window cover the screen (position 0,0, screen size; when that
+    // changes the client size, the framebuffer is reallocated and a Resized event queued, as a
+    // real window manager would); false for an unknown window or a size that is not positive.
+    // leave_exclusive keeps the window's current placement.
     bool enter_exclusive(WindowId window, int w, int h) override;
     void leave_exclusive(WindowId window) override;
     // Records the frame and advances the clock to the next refresh slot (strictly after now), so
