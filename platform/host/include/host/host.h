@@ -25,12 +25,12 @@ constexpr std::uint32_t kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkC
 
 struct Event {
     enum class Type : std::uint8_t {
-        KeyDown,        // vk, alt
-        KeyUp,          // vk, alt
-        ButtonDown,     // button, x, y (client), key_flags
-        ButtonUp,       // button, x, y, key_flags
-        MouseMove,      // x, y, key_flags
-        FocusGained,    // the window got the keyboard focus (the program becomes active)
+        KeyDown,     // vk, alt
+        KeyUp,       // vk, alt
+        ButtonDown,  // button, x, y (client), key_flags
+        ButtonUp,    // button, x, y, key_flags
+        MouseMove,   // x, y, key_flags
+        FocusGained, // the window got the keyboard focus (the program becomes active)
         FocusLost,
         Resized,        // width, height: new client size (the framebuffer is already resized)
         Exposed,        // the window's contents must be drawn again
@@ -39,8 +39,8 @@ struct Event {
     };
     Type type = Type::Quit;
     WindowId window = 0;
-    int vk = 0;            // virtual-key code (VK_ESCAPE 0x1B, VK_F1 0x70.., 'A'..'Z', '0'..'9', ...)
-    bool alt = false;      // Alt held (for Alt+F4)
+    int vk = 0;       // virtual-key code (VK_ESCAPE 0x1B, VK_F1 0x70.., 'A'..'Z', '0'..'9', ...)
+    bool alt = false; // Alt held (for Alt+F4)
     Button button = Button::Left;
     int x = 0, y = 0;
     std::uint32_t key_flags = 0;

@@ -1,0 +1,722 @@
+// The SDL host: windows, presentation, input and the clock on a real display.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host.h"
+#include "host/sdl.h"
+#include "pixels.h"
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using raster::Rect;
+
+int vk_from_key(SDL_Keycode key, SDL_Scancode scan) {
+    if (key >= SDLK_a && key <= SDLK_z)
+        return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return 0x70 + (key - SDLK_F1);
+    if (key >= SDLK_F13 && key <= SDLK_F24)
+        return 0x7C + (key - SDLK_F13);
+    switch (key) {
+    case SDLK_ESCAPE:
+        return 0x1B;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 0x0D;
+    case SDLK_SPACE:
+        return 0x20;
+    case SDLK_TAB:
+        return 0x09;
+    case SDLK_BACKSPACE:
+        return 0x08;
+    case SDLK_LEFT:
+        return 0x25;
+    case SDLK_UP:
+        return 0x26;
+    case SDLK_RIGHT:
+        return 0x27;
+    case SDLK_DOWN:
+        return 0x28;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return 0x12;
+    case SDLK_PAUSE:
+        return 0x13;
+    case SDLK_CAPSLOCK:
+        return 0x14;
+    case SDLK_PAGEUP:
+        return 0x21;
+    case SDLK_PAGEDOWN:
+        return 0x22;
+    case SDLK_END:
+        return 0x23;
+    case SDLK_HOME:
+        return 0x24;
+    case SDLK_PRINTSCREEN:
+        return 0x2C;
+    case SDLK_INSERT:
+        return 0x2D;
+    case SDLK_DELETE:
+        return 0x2E;
+    case SDLK_KP_0:
+        return 0x60;
+    case SDLK_KP_MULTIPLY:
+        return 0x6A;
+    case SDLK_KP_PLUS:
+        return 0x6B;
+    case SDLK_KP_MINUS:
+        return 0x6D;
+    case SDLK_KP_PERIOD:
+        return 0x6E;
+    case SDLK_KP_DIVIDE:
+        return 0x6F;
+    case SDLK_NUMLOCKCLEAR:
+        return 0x90;
+    case SDLK_SCROLLLOCK:
+        return 0x91;
+    case SDLK_LGUI:
+        return 0x5B;
+    case SDLK_RGUI:
+        return 0x5C;
+    case SDLK_APPLICATION:
+        return 0x5D;
+    case SDLK_SEMICOLON:
+        return 0xBA;
+    case SDLK_EQUALS:
+        return 0xBB;
+    case SDLK_COMMA:
+        return 0xBC;
+    case SDLK_MINUS:
+        return 0xBD;
+    case SDLK_PERIOD:
+        return 0xBE;
+    case SDLK_SLASH:
+        return 0xBF;
+    case SDLK_BACKQUOTE:
+        return 0xC0;
+    case SDLK_LEFTBRACKET:
+        return 0xDB;
+    case SDLK_BACKSLASH:
+        return 0xDC;
+    case SDLK_RIGHTBRACKET:
+        return 0xDD;
+    case SDLK_QUOTE:
+        return 0xDE;
+    default:
+        break;
+    }
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return 0x61 + (key - SDLK_KP_1);
+    // Layouts whose letters are not Latin still give the key's position.
+    if (scan >= SDL_SCANCODE_A && scan <= SDL_SCANCODE_Z)
+        return 'A' + (scan - SDL_SCANCODE_A);
+    return 0;
+}
+
+std::uint32_t mk_from_buttons(std::uint32_t sdl_buttons) {
+    std::uint32_t flags = 0;
+    if (sdl_buttons & SDL_BUTTON_LMASK)
+        flags |= kMkLButton;
+    if (sdl_buttons & SDL_BUTTON_RMASK)
+        flags |= kMkRButton;
+    if (sdl_buttons & SDL_BUTTON_MMASK)
+        flags |= kMkMButton;
+    const SDL_Keymod mods = SDL_GetModState();
+    if (mods & KMOD_SHIFT)
+        flags |= kMkShift;
+    if (mods & KMOD_CTRL)
+        flags |= kMkControl;
+    return flags;
+}
+
+SDL_Rect sdl_rect(const Rect& r) {
+    return SDL_Rect{r.x, r.y, r.w, r.h};
+}
+
+class SdlHost final : public Host {
+  public:
+    explicit SdlHost(PresentPath path) : path_(path) {}
+
+    ~SdlHost() override {
+        for (auto& [id, w] : windows_)
+            release(w);
+        windows_.clear();
+        if (initialised_)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool init() {
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (!open_display())
+            return false;
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            std::fprintf(stderr, "host: no display mode: %s\n", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        initialised_ = true;
+        screen_w_ = mode.w;
+        screen_h_ = mode.h;
+        refresh_ = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000) /
+                                                              refresh_);
+        if (path_ == PresentPath::Auto) {
+            const char* env = std::getenv("STARFALL_PRESENT");
+            path_ = env && std::string_view(env) == "texture" ? PresentPath::StreamingTexture
+                                                              : PresentPath::WindowSurface;
+        }
+        return true;
+    }
+
+    int screen_width() const override { return screen_w_; }
+    int screen_height() const override { return screen_h_; }
+    int refresh_hz() const override { return refresh_; }
+    std::uint64_t now_ms() const override { return SDL_GetTicks64(); }
+
+    WindowId create_window(int x, int y, int w, int h, std::string_view title) override {
+        Window win;
+        win.framebuffer = raster::Surface::create(w, h, raster::PixelFormat::Xrgb8888);
+        if (win.framebuffer.empty())
+            return 0;
+        const std::string name(title);
+        win.sdl =
+            SDL_CreateWindow(name.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        if (!win.sdl) {
+            std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
+            return 0;
+        }
+        if (path_ == PresentPath::StreamingTexture && !make_renderer(win)) {
+            release(win);
+            return 0;
+        }
+        const WindowId id = next_id_++;
+        by_sdl_id_[SDL_GetWindowID(win.sdl)] = id;
+        windows_.emplace(id, std::move(win));
+        return id;
+    }
+
+    void destroy_window(WindowId window) override {
+        auto it = windows_.find(window);
+        if (it == windows_.end())
+            return;
+        by_sdl_id_.erase(SDL_GetWindowID(it->second.sdl));
+        release(it->second);
+        windows_.erase(it);
+    }
+
+    void show_window(WindowId window, bool shown) override {
+        Window* w = find(window);
+        if (!w)
+            return;
+        if (shown) {
+            SDL_ShowWindow(w->sdl);
+            SDL_RaiseWindow(w->sdl);
+            SDL_SetWindowInputFocus(w->sdl);
+            // What the window shows starts as the whole framebuffer.
+            w->pending.assign(1, w->framebuffer.bounds());
+            present_now_or_later();
+        } else {
+            SDL_HideWindow(w->sdl);
+        }
+    }
+
+    raster::Surface* framebuffer(WindowId window) override {
+        Window* w = find(window);
+        return w ? &w->framebuffer : nullptr;
+    }
+
+    void present(WindowId window, std::span<const Rect> dirty) override {
+        Window* w = find(window);
+        if (!w || w->exclusive)
+            return; // an exclusive window shows only its exclusive frames
+        for (const Rect& r : dirty)
+            detail::add_dirty(w->pending,
+                              detail::clip(r, w->framebuffer.width(), w->framebuffer.height()));
+        present_now_or_later();
+    }
+
+    int flush_presents() override {
+        if (!anything_pending())
+            return -1;
+        const Clock::time_point now = Clock::now();
+        if (now >= next_show_) {
+            show_all(now);
+            return -1;
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_show_ - now).count();
+        return int(std::max<std::int64_t>(wait, 1));
+    }
+
+    bool enter_exclusive(WindowId window, int w, int h) override {
+        Window* win = find(window);
+        if (!win || w <= 0 || h <= 0)
+            return false;
+        win->exclusive = true;
+        win->exclusive_w = w;
+        win->exclusive_h = h;
+        win->borders_stale = true;
+        win->pending.clear();
+        SDL_SetWindowPosition(win->sdl, 0, 0);
+        SDL_SetWindowSize(win->sdl, screen_w_, screen_h_);
+        SDL_RaiseWindow(win->sdl);
+        if (win->renderer)
+            SDL_RenderSetVSync(win->renderer, 1);
+        frame_deadline_ = Clock::now();
+        return true;
+    }
+
+    void leave_exclusive(WindowId window) override {
+        Window* win = find(window);
+        if (!win || !win->exclusive)
+            return;
+        win->exclusive = false;
+        if (win->renderer)
+            SDL_RenderSetVSync(win->renderer, 0);
+        if (win->frame_texture) {
+            SDL_DestroyTexture(win->frame_texture);
+            win->frame_texture = nullptr;
+        }
+        win->pending.assign(1, win->framebuffer.bounds());
+        present_now_or_later();
+    }
+
+    void present_exclusive(WindowId window, const raster::Surface& frame) override {
+        Window* win = find(window);
+        if (!win || !win->exclusive || frame.empty())
+            return;
+        if (win->renderer)
+            show_frame_rendered(*win, frame);
+        else
+            show_frame_surface(*win, frame);
+        pace_frame();
+    }
+
+    void set_cursor_visible(bool visible) override {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void cursor_position(int& x, int& y) const override { SDL_GetGlobalMouseState(&x, &y); }
+
+    void message_box(std::string_view caption, std::string_view text) override {
+        const std::string c(caption), t(text);
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), nullptr) !=
+            0)
+            std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+    }
+
+    void debug_output(std::string_view) override {}
+
+    bool wait_event(Event& event, int timeout_ms) override {
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+        for (;;) {
+            SDL_Event e;
+            int got;
+            if (timeout_ms < 0) {
+                got = SDL_WaitEvent(&e);
+            } else {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                got = left > 0 ? SDL_WaitEventTimeout(&e, int(left)) : SDL_PollEvent(&e);
+            }
+            if (!got) {
+                if (timeout_ms < 0)
+                    continue; // SDL_WaitEvent failed: keep waiting rather than spin out
+                if (Clock::now() >= deadline)
+                    return false;
+                continue;
+            }
+            if (translate(e, event))
+                return true;
+        }
+    }
+
+  private:
+    struct Window {
+        SDL_Window* sdl = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        SDL_Texture* texture = nullptr;       // the framebuffer's copy (texture path)
+        SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
+        int frame_w = 0, frame_h = 0;
+        raster::Surface framebuffer;
+        std::vector<Rect> pending;
+        bool exclusive = false;
+        bool borders_stale = false;
+        int exclusive_w = 0, exclusive_h = 0;
+    };
+
+    bool open_display() {
+        // Without an explicit choice, only a real display will do: SDL would otherwise fall
+        // back to its offscreen driver and the program would run unseen.
+        if (std::getenv("SDL_VIDEODRIVER")) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+                return true;
+            std::fprintf(stderr, "host: no display: %s\n", SDL_GetError());
+            return false;
+        }
+        std::string reasons;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string name = SDL_GetVideoDriver(i);
+            if (name == "offscreen" || name == "dummy" || name == "evdev")
+                continue;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+                return true;
+            reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        std::fprintf(stderr, "host: no display (%s)\n",
+                     reasons.empty() ? "no video driver" : reasons.c_str());
+        return false;
+    }
+
+    bool make_renderer(Window& w) {
+        w.renderer = SDL_CreateRenderer(w.sdl, -1, 0);
+        if (!w.renderer) {
+            std::fprintf(stderr, "host: cannot create a renderer: %s\n", SDL_GetError());
+            return false;
+        }
+        return make_texture(w);
+    }
+
+    bool make_texture(Window& w) {
+        if (w.texture)
+            SDL_DestroyTexture(w.texture);
+        w.texture =
+            SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                              w.framebuffer.width(), w.framebuffer.height());
+        if (!w.texture) {
+            std::fprintf(stderr, "host: cannot create a texture: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureScaleMode(w.texture, SDL_ScaleModeNearest);
+        return true;
+    }
+
+    static void release(Window& w) {
+        if (w.frame_texture)
+            SDL_DestroyTexture(w.frame_texture);
+        if (w.texture)
+            SDL_DestroyTexture(w.texture);
+        if (w.renderer)
+            SDL_DestroyRenderer(w.renderer);
+        if (w.sdl)
+            SDL_DestroyWindow(w.sdl);
+        w = Window{};
+    }
+
+    Window* find(WindowId id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
+
+    WindowId id_of(Uint32 sdl_id) const {
+        auto it = by_sdl_id_.find(sdl_id);
+        return it == by_sdl_id_.end() ? 0 : it->second;
+    }
+
+    bool anything_pending() const {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [](const auto& w) { return !w.second.pending.empty(); });
+    }
+
+    // Shows at once when a refresh has passed since the last showing; otherwise the caller's
+    // loop learns from flush_presents() when to come back.
+    void present_now_or_later() {
+        const Clock::time_point now = Clock::now();
+        if (now >= next_show_)
+            show_all(now);
+    }
+
+    void show_all(Clock::time_point now) {
+        for (auto& [id, w] : windows_) {
+            if (w.pending.empty())
+                continue;
+            if (w.renderer)
+                show_rendered(w);
+            else
+                show_surface(w);
+            w.pending.clear();
+        }
+        next_show_ = now + period_;
+    }
+
+    void show_surface(Window& w) {
+        SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
+        if (!s)
+            return;
+        const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+        rects_.clear();
+        for (const Rect& pr : w.pending) {
+            const Rect r = detail::clip(pr, s->w, s->h);
+            if (r.empty())
+                continue;
+            auto* dst = static_cast<std::uint8_t*>(s->pixels) + std::size_t(r.y) * s->pitch +
+                        std::size_t(r.x) * s->format->BytesPerPixel;
+            const std::uint8_t* src = w.framebuffer.row(r.y) + std::size_t(r.x) * 4;
+            if (s->format->format == SDL_PIXELFORMAT_RGB888) {
+                for (int y = 0; y < r.h; ++y)
+                    std::memcpy(dst + std::size_t(y) * s->pitch,
+                                src + std::size_t(y) * w.framebuffer.stride(),
+                                std::size_t(r.w) * 4);
+            } else {
+                SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src,
+                                  int(w.framebuffer.stride()), s->format->format, dst, s->pitch);
+            }
+            rects_.push_back(sdl_rect(r));
+        }
+        if (locked)
+            SDL_UnlockSurface(s);
+        if (!rects_.empty())
+            SDL_UpdateWindowSurfaceRects(w.sdl, rects_.data(), int(rects_.size()));
+    }
+
+    void show_rendered(Window& w) {
+        for (const Rect& r : w.pending) {
+            const SDL_Rect sr = sdl_rect(r);
+            SDL_UpdateTexture(w.texture, &sr, w.framebuffer.row(r.y) + std::size_t(r.x) * 4,
+                              int(w.framebuffer.stride()));
+        }
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+        SDL_RenderPresent(w.renderer);
+    }
+
+    void show_frame_surface(Window& w, const raster::Surface& frame) {
+        SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
+        if (!s)
+            return;
+        const Rect fit = detail::fit_frame(frame.width(), frame.height(), s->w, s->h);
+        const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+        const bool direct = s->format->format == SDL_PIXELFORMAT_RGB888;
+        if (w.borders_stale || fit.w != w.frame_w || fit.h != w.frame_h) {
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+            w.borders_stale = true;
+        }
+        if (direct) {
+            detail::scale_frame(static_cast<std::uint8_t*>(s->pixels), std::size_t(s->pitch), fit,
+                                frame, scratch_);
+        } else {
+            staging_.resize(std::size_t(fit.w) * std::size_t(fit.h) * 4);
+            detail::scale_frame(staging_.data(), std::size_t(fit.w) * 4, {0, 0, fit.w, fit.h},
+                                frame, scratch_);
+            auto* dst = static_cast<std::uint8_t*>(s->pixels) + std::size_t(fit.y) * s->pitch +
+                        std::size_t(fit.x) * s->format->BytesPerPixel;
+            SDL_ConvertPixels(fit.w, fit.h, SDL_PIXELFORMAT_RGB888, staging_.data(), fit.w * 4,
+                              s->format->format, dst, s->pitch);
+        }
+        if (locked)
+            SDL_UnlockSurface(s);
+        if (w.borders_stale) {
+            SDL_UpdateWindowSurface(w.sdl);
+            w.borders_stale = false;
+            w.frame_w = fit.w;
+            w.frame_h = fit.h;
+        } else {
+            const SDL_Rect r = sdl_rect(fit);
+            SDL_UpdateWindowSurfaceRects(w.sdl, &r, 1);
+        }
+    }
+
+    void show_frame_rendered(Window& w, const raster::Surface& frame) {
+        if (!w.frame_texture || w.frame_w != frame.width() || w.frame_h != frame.height()) {
+            if (w.frame_texture)
+                SDL_DestroyTexture(w.frame_texture);
+            w.frame_texture =
+                SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  frame.width(), frame.height());
+            if (!w.frame_texture)
+                return;
+            SDL_SetTextureScaleMode(w.frame_texture, SDL_ScaleModeNearest);
+            w.frame_w = frame.width();
+            w.frame_h = frame.height();
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(w.frame_texture, nullptr, &pixels, &pitch) != 0)
+            return;
+        detail::scale_frame(static_cast<std::uint8_t*>(pixels), std::size_t(pitch),
+                            {0, 0, frame.width(), frame.height()}, frame, scratch_);
+        SDL_UnlockTexture(w.frame_texture);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+        const SDL_Rect dst = sdl_rect(detail::fit_frame(frame.width(), frame.height(), ow, oh));
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, w.frame_texture, nullptr, &dst);
+        SDL_RenderPresent(w.renderer);
+    }
+
+    // The 60 Hz (refresh) frame clock. With real vsync the present has already waited and the
+    // deadline has passed; without it, sleep until the deadline so a flip loop idles.
+    void pace_frame() {
+        frame_deadline_ += period_;
+        const Clock::time_point now = Clock::now();
+        if (frame_deadline_ > now) {
+            std::this_thread::sleep_until(frame_deadline_);
+        } else if (now - frame_deadline_ > period_) {
+            frame_deadline_ = now; // fell behind (a slow frame): start afresh, no burst
+        }
+    }
+
+    bool translate(const SDL_Event& e, Event& out) {
+        out = Event{};
+        switch (e.type) {
+        case SDL_QUIT:
+            out.type = Event::Type::Quit;
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            out.window = id_of(e.key.windowID);
+            out.type = e.type == SDL_KEYDOWN ? Event::Type::KeyDown : Event::Type::KeyUp;
+            out.vk = vk_from_key(e.key.keysym.sym, e.key.keysym.scancode);
+            out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            return out.vk != 0;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                return false;
+            out.window = id_of(e.button.windowID);
+            out.type =
+                e.type == SDL_MOUSEBUTTONDOWN ? Event::Type::ButtonDown : Event::Type::ButtonUp;
+            switch (e.button.button) {
+            case SDL_BUTTON_LEFT:
+                out.button = Button::Left;
+                break;
+            case SDL_BUTTON_RIGHT:
+                out.button = Button::Right;
+                break;
+            case SDL_BUTTON_MIDDLE:
+                out.button = Button::Middle;
+                break;
+            default:
+                return false;
+            }
+            out.x = e.button.x;
+            out.y = e.button.y;
+            // The state after the event, as the platform reports it with the message. Kept here
+            // because SDL's own state is already past a click whose press and release came in
+            // one batch.
+            {
+                const std::uint32_t mask = SDL_BUTTON(e.button.button);
+                buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? buttons_ | mask : buttons_ & ~mask;
+            }
+            out.key_flags = mk_from_buttons(buttons_);
+            return true;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID)
+                return false;
+            out.window = id_of(e.motion.windowID);
+            out.type = Event::Type::MouseMove;
+            out.x = e.motion.x;
+            out.y = e.motion.y;
+            out.key_flags = mk_from_buttons(e.motion.state);
+            return true;
+        case SDL_WINDOWEVENT:
+            return translate_window(e.window, out);
+        default:
+            return false;
+        }
+    }
+
+    bool translate_window(const SDL_WindowEvent& e, Event& out) {
+        out.window = id_of(e.windowID);
+        Window* w = find(out.window);
+        if (!w)
+            return false;
+        switch (e.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.type = Event::Type::FocusGained;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out.type = Event::Type::FocusLost;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out.type = Event::Type::Exposed;
+            // The display lost what it showed; the framebuffer still holds it.
+            w->borders_stale = true;
+            if (!w->exclusive)
+                w->pending.assign(1, w->framebuffer.bounds());
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            out.type = Event::Type::CloseRequested;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const int nw = e.data1, nh = e.data2;
+            if (nw <= 0 || nh <= 0 ||
+                (nw == w->framebuffer.width() && nh == w->framebuffer.height()))
+                return false;
+            raster::Surface fb = detail::resized_copy(w->framebuffer, nw, nh);
+            if (fb.empty())
+                return false;
+            w->framebuffer = std::move(fb);
+            std::vector<Rect> kept;
+            for (const Rect& r : w->pending)
+                detail::add_dirty(kept, detail::clip(r, nw, nh));
+            w->pending = std::move(kept);
+            w->borders_stale = true;
+            if (w->renderer)
+                make_texture(*w);
+            out.type = Event::Type::Resized;
+            out.width = nw;
+            out.height = nh;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    PresentPath path_;
+    int screen_w_ = 0, screen_h_ = 0, refresh_ = 60;
+    Clock::duration period_{};
+    Clock::time_point next_show_{};
+    Clock::time_point frame_deadline_{};
+    std::map<WindowId, Window> windows_;
+    std::map<Uint32, WindowId> by_sdl_id_;
+    WindowId next_id_ = 1;
+    std::uint32_t buttons_ = 0;
+    bool initialised_ = false;
+    std::vector<SDL_Rect> rects_;
+    std::vector<std::uint32_t> scratch_;
+    std::vector<std::uint8_t> staging_;
+};
+
+} // namespace
+
+std::unique_ptr<Host> make_sdl_host(PresentPath path) {
+    auto host = std::make_unique<SdlHost>(path);
+    if (!host->init())
+        return nullptr;
+    return host;
+}
+
+std::unique_ptr<Host> make_sdl_host() {
+    return make_sdl_host(PresentPath::Auto);
+}
+
+} // namespace host
