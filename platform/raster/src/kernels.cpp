@@ -1,0 +1,319 @@
+// The fast paths. Each one must give exactly the pixels of the generic path (blit.cpp); the
+// kernel tests run both on random rectangles and compare.
+
+#include <bit>
+#include <cstring>
+
+#include "kernels.h"
+#include "pixel_access.h"
+
+namespace raster::detail {
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "kernels load multi-byte pixels in the host's order");
+
+using F = PixelFormat;
+
+constexpr bool indexed(F f) {
+    return f == F::Index1 || f == F::Index4 || f == F::Index8;
+}
+
+template <F Format> struct Px;
+
+template <> struct Px<F::Index1> {
+    static std::uint32_t load(const std::uint8_t* row, int x) {
+        return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    }
+    static void store(std::uint8_t* row, int x, std::uint32_t v) {
+        const std::uint8_t bit = std::uint8_t(0x80u >> (x & 7));
+        row[x >> 3] = std::uint8_t(v ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
+    }
+};
+template <> struct Px<F::Index4> {
+    static std::uint32_t load(const std::uint8_t* row, int x) {
+        return (row[x >> 1] >> ((~x & 1) * 4)) & 0xfu;
+    }
+    static void store(std::uint8_t* row, int x, std::uint32_t v) {
+        std::uint8_t& b = row[x >> 1];
+        b = (x & 1) ? std::uint8_t((b & 0xf0) | v) : std::uint8_t((b & 0x0f) | (v << 4));
+    }
+};
+template <> struct Px<F::Index8> {
+    static std::uint32_t load(const std::uint8_t* row, int x) { return row[x]; }
+    static void store(std::uint8_t* row, int x, std::uint32_t v) { row[x] = std::uint8_t(v); }
+};
+struct Px16 {
+    static std::uint32_t load(const std::uint8_t* row, int x) {
+        std::uint16_t v;
+        std::memcpy(&v, row + 2 * std::size_t(x), 2);
+        return v;
+    }
+    static void store(std::uint8_t* row, int x, std::uint32_t v) {
+        const std::uint16_t p = std::uint16_t(v);
+        std::memcpy(row + 2 * std::size_t(x), &p, 2);
+    }
+};
+template <> struct Px<F::Rgb555> : Px16 {};
+template <> struct Px<F::Rgb565> : Px16 {};
+template <> struct Px<F::Rgb24> {
+    static std::uint32_t load(const std::uint8_t* row, int x) {
+        const std::uint8_t* p = row + 3 * std::size_t(x);
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+    }
+    static void store(std::uint8_t* row, int x, std::uint32_t v) {
+        std::uint8_t* p = row + 3 * std::size_t(x);
+        p[0] = std::uint8_t(v);
+        p[1] = std::uint8_t(v >> 8);
+        p[2] = std::uint8_t(v >> 16);
+    }
+};
+template <> struct Px<F::Xrgb8888> {
+    static std::uint32_t load(const std::uint8_t* row, int x) {
+        std::uint32_t v;
+        std::memcpy(&v, row + 4 * std::size_t(x), 4);
+        return v;
+    }
+    static void store(std::uint8_t* row, int x, std::uint32_t v) {
+        std::memcpy(row + 4 * std::size_t(x), &v, 4);
+    }
+};
+
+// Direct formats to and from 0x00RRGGBB; the same truncation and bit repetition as
+// pack_rgb() / unpack_rgb().
+template <F S> constexpr std::uint32_t to_rgb(std::uint32_t v) {
+    if constexpr (S == F::Rgb555) {
+        const std::uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        return (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+    } else if constexpr (S == F::Rgb565) {
+        const std::uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    } else {
+        return v & 0xffffff;
+    }
+}
+template <F D> constexpr std::uint32_t from_rgb(std::uint32_t c) {
+    if constexpr (D == F::Rgb555) {
+        return ((c >> 9) & 0x7c00) | ((c >> 6) & 0x03e0) | ((c >> 3) & 0x001f);
+    } else if constexpr (D == F::Rgb565) {
+        return ((c >> 8) & 0xf800) | ((c >> 5) & 0x07e0) | ((c >> 3) & 0x001f);
+    } else {
+        return c & 0xffffff;
+    }
+}
+
+template <F S, F D> inline std::uint32_t to_dst(const std::uint32_t* lut, std::uint32_t v) {
+    if constexpr (indexed(S)) {
+        return lut[v];
+    } else if constexpr (S == D) {
+        return v & value_mask(D);
+    } else {
+        return from_rgb<D>(to_rgb<S>(v));
+    }
+}
+
+template <F D, Op O>
+inline std::uint32_t result(std::uint32_t old, std::uint32_t v, std::uint32_t cv,
+                            std::uint32_t key) {
+    if constexpr (O == Op::Copy) {
+        return cv;
+    } else if constexpr (O == Op::And) {
+        return old & cv;
+    } else if constexpr (O == Op::Paint) {
+        return (old | cv) & value_mask(D);
+    } else {
+        return v == key ? old : cv; // rewriting a skipped pixel leaves it as it was
+    }
+}
+
+template <F S, F D, Op O>
+void row_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
+                int sx, int n) {
+    std::uint8_t* __restrict d = dst_row;
+    const std::uint8_t* __restrict s = src_row;
+    const std::uint32_t* lut = c.lut.data();
+    const std::uint32_t key = c.key;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t v = Px<S>::load(s, sx + i);
+        const std::uint32_t cv = to_dst<S, D>(lut, v);
+        const std::uint32_t old = O == Op::Copy ? 0 : Px<D>::load(d, dx + i);
+        Px<D>::store(d, dx + i, result<D, O>(old, v, cv, key));
+    }
+}
+
+template <F S, F D, Op O>
+void stretch_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx,
+                    const std::uint8_t* src_row, const int* xmap, int n) {
+    std::uint8_t* __restrict d = dst_row;
+    const std::uint8_t* __restrict s = src_row;
+    const std::uint32_t* lut = c.lut.data();
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t v = Px<S>::load(s, xmap[i]);
+        const std::uint32_t cv = to_dst<S, D>(lut, v);
+        const std::uint32_t old = O == Op::Copy ? 0 : Px<D>::load(d, dx + i);
+        Px<D>::store(d, dx + i, result<D, O>(old, v, cv, 0));
+    }
+}
+
+template <F Format>
+void copy_bytes(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
+                int sx, int n) {
+    constexpr std::size_t bytes = std::size_t(value_mask(Format) == 0xff     ? 1
+                                              : value_mask(Format) == 0xffff ? 2
+                                                                             : 3);
+    std::memcpy(dst_row + std::size_t(dx) * bytes, src_row + std::size_t(sx) * bytes,
+                std::size_t(n) * bytes);
+}
+
+// The X byte is cleared on the way, so this is a masked copy rather than a memcpy.
+void copy_xrgb8888(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
+                   int sx, int n) {
+    std::uint8_t* __restrict d = dst_row + 4 * std::size_t(dx);
+    const std::uint8_t* __restrict s = src_row + 4 * std::size_t(sx);
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, s + 4 * std::size_t(i), 4);
+        v &= 0xffffff;
+        std::memcpy(d + 4 * std::size_t(i), &v, 4);
+    }
+}
+
+// Packed indices with the same palette: whole bytes move by memcpy when the two rows share
+// their alignment within a byte, else pixel by pixel.
+template <F Format>
+void copy_packed(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
+                 int sx, int n) {
+    constexpr int per_byte = Format == F::Index1 ? 8 : 2;
+    int i = 0;
+    if (sx % per_byte == dx % per_byte) {
+        for (; i < n && (dx + i) % per_byte != 0; ++i) {
+            Px<Format>::store(dst_row, dx + i, Px<Format>::load(src_row, sx + i));
+        }
+        const int whole = (n - i) / per_byte;
+        std::memcpy(dst_row + (dx + i) / per_byte, src_row + (sx + i) / per_byte,
+                    std::size_t(whole));
+        i += whole * per_byte;
+    }
+    for (; i < n; ++i) {
+        Px<Format>::store(dst_row, dx + i, Px<Format>::load(src_row, sx + i));
+    }
+}
+
+template <F S, F D, Op O> constexpr FastPath row_path(std::string_view name) {
+    return {name, S, D, O, Needs::Nothing, indexed(S), &row_kernel<S, D, O>, nullptr};
+}
+template <F S, F D, Op O> constexpr FastPath stretch_path(std::string_view name) {
+    return {name, S, D, O, Needs::Nothing, indexed(S), nullptr, &stretch_kernel<S, D, O>};
+}
+
+// Every pair whose conversion needs no search of a colour table: any source onto a byte-wide
+// direct destination, and indexed sources (through the per-call table) onto Index8.
+#define STARFALL_PAIRS(M, O, KIND)                                                                 \
+    M(Index1, Index8, O, KIND)                                                                     \
+    M(Index4, Index8, O, KIND)                                                                     \
+    M(Index8, Index8, O, KIND)                                                                     \
+    M(Index1, Rgb555, O, KIND)                                                                     \
+    M(Index4, Rgb555, O, KIND)                                                                     \
+    M(Index8, Rgb555, O, KIND)                                                                     \
+    M(Rgb555, Rgb555, O, KIND)                                                                     \
+    M(Rgb565, Rgb555, O, KIND)                                                                     \
+    M(Rgb24, Rgb555, O, KIND)                                                                      \
+    M(Xrgb8888, Rgb555, O, KIND)                                                                   \
+    M(Index1, Rgb565, O, KIND)                                                                     \
+    M(Index4, Rgb565, O, KIND)                                                                     \
+    M(Index8, Rgb565, O, KIND)                                                                     \
+    M(Rgb555, Rgb565, O, KIND)                                                                     \
+    M(Rgb565, Rgb565, O, KIND)                                                                     \
+    M(Rgb24, Rgb565, O, KIND)                                                                      \
+    M(Xrgb8888, Rgb565, O, KIND)                                                                   \
+    M(Index1, Rgb24, O, KIND)                                                                      \
+    M(Index4, Rgb24, O, KIND)                                                                      \
+    M(Index8, Rgb24, O, KIND)                                                                      \
+    M(Rgb555, Rgb24, O, KIND)                                                                      \
+    M(Rgb565, Rgb24, O, KIND)                                                                      \
+    M(Rgb24, Rgb24, O, KIND)                                                                       \
+    M(Xrgb8888, Rgb24, O, KIND)                                                                    \
+    M(Index1, Xrgb8888, O, KIND)                                                                   \
+    M(Index4, Xrgb8888, O, KIND)                                                                   \
+    M(Index8, Xrgb8888, O, KIND)                                                                   \
+    M(Rgb555, Xrgb8888, O, KIND)                                                                   \
+    M(Rgb565, Xrgb8888, O, KIND)                                                                   \
+    M(Rgb24, Xrgb8888, O, KIND)                                                                    \
+    M(Xrgb8888, Xrgb8888, O, KIND)
+
+#define STARFALL_PATH(S, D, O, KIND) KIND<F::S, F::D, Op::O>(#S "->" #D " " #O),
+#define STARFALL_SAME(Format, fn)                                                                  \
+    FastPath{#Format " same-format copy",                                                          \
+             F::Format,                                                                            \
+             F::Format,                                                                            \
+             Op::Copy,                                                                             \
+             indexed(F::Format) ? Needs::SamePalette : Needs::Nothing,                             \
+             false,                                                                                \
+             fn,                                                                                   \
+             nullptr},
+
+// Looked up in order: the same-format copies come before the general entries they refine.
+constexpr FastPath kFastPaths[] = {
+    STARFALL_SAME(Index1, &copy_packed<F::Index1>)     //
+    STARFALL_SAME(Index4, &copy_packed<F::Index4>)     //
+    STARFALL_SAME(Index8, &copy_bytes<F::Index8>)      //
+    STARFALL_SAME(Rgb555, &copy_bytes<F::Rgb555>)      //
+    STARFALL_SAME(Rgb565, &copy_bytes<F::Rgb565>)      //
+    STARFALL_SAME(Rgb24, &copy_bytes<F::Rgb24>)        //
+    STARFALL_SAME(Xrgb8888, &copy_xrgb8888)            //
+    STARFALL_PAIRS(STARFALL_PATH, Copy, row_path)      //
+    STARFALL_PAIRS(STARFALL_PATH, And, row_path)       //
+    STARFALL_PAIRS(STARFALL_PATH, Paint, row_path)     //
+    STARFALL_PAIRS(STARFALL_PATH, Keyed, row_path)     //
+    STARFALL_PAIRS(STARFALL_PATH, Copy, stretch_path)  //
+    STARFALL_PAIRS(STARFALL_PATH, And, stretch_path)   //
+    STARFALL_PAIRS(STARFALL_PATH, Paint, stretch_path) //
+};
+
+#undef STARFALL_SAME
+#undef STARFALL_PATH
+#undef STARFALL_PAIRS
+
+// Lookup table by (source, destination, operation, scaled), filled once from kFastPaths.
+struct Index {
+    static constexpr int kFormats = 7, kOps = 4;
+    struct Slot {
+        const FastPath* any = nullptr;          // needs nothing
+        const FastPath* same_palette = nullptr; // first choice when the palettes agree
+    };
+    Slot slots[kFormats][kFormats][kOps][2];
+
+    constexpr Index() {
+        for (const FastPath& p : kFastPaths) {
+            Slot& s = slots[int(p.src)][int(p.dst)][int(p.op)][p.stretch ? 1 : 0];
+            const FastPath*& target = p.needs == Needs::SamePalette ? s.same_palette : s.any;
+            if (target == nullptr) {
+                target = &p;
+            }
+        }
+        // A path that needs nothing also serves calls whose palettes agree.
+        for (auto& a : slots)
+            for (auto& b : a)
+                for (auto& c : b)
+                    for (Slot& s : c)
+                        if (s.any != nullptr && s.same_palette == nullptr) {
+                            s.same_palette = s.any;
+                        }
+    }
+};
+
+constexpr Index kIndex;
+
+} // namespace
+
+std::span<const FastPath> fast_paths() {
+    return kFastPaths;
+}
+
+const FastPath* find_fast_path(PixelFormat src, PixelFormat dst, Op op, bool stretching,
+                               bool same_palette) {
+    const auto& slot = kIndex.slots[int(src)][int(dst)][int(op)][stretching ? 1 : 0];
+    return same_palette ? slot.same_palette : slot.any;
+}
+
+} // namespace raster::detail
