@@ -133,7 +133,7 @@ int vk_from_key(SDL_Keycode key, SDL_Scancode scan) {
     return 0;
 }
 
-std::uint32_t mk_from_buttons(std::uint32_t sdl_buttons) {
+std::uint32_t mk_flags(std::uint32_t sdl_buttons, std::uint16_t mods) {
     std::uint32_t flags = 0;
     if (sdl_buttons & SDL_BUTTON_LMASK)
         flags |= kMkLButton;
@@ -141,7 +141,6 @@ std::uint32_t mk_from_buttons(std::uint32_t sdl_buttons) {
         flags |= kMkRButton;
     if (sdl_buttons & SDL_BUTTON_MMASK)
         flags |= kMkMButton;
-    const SDL_Keymod mods = SDL_GetModState();
     if (mods & KMOD_SHIFT)
         flags |= kMkShift;
     if (mods & KMOD_CTRL)
@@ -589,6 +588,8 @@ class SdlHost final : public Host {
             return true;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            // Modifiers as of this key, not as of the whole batch SDL has already read.
+            mods_ = e.key.keysym.mod;
             out.window = id_of(e.key.windowID);
             out.type = e.type == SDL_KEYDOWN ? Event::Type::KeyDown : Event::Type::KeyUp;
             out.vk = vk_from_key(e.key.keysym.sym, e.key.keysym.scancode);
@@ -624,7 +625,7 @@ class SdlHost final : public Host {
                 const std::uint32_t mask = SDL_BUTTON(e.button.button);
                 buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? buttons_ | mask : buttons_ & ~mask;
             }
-            out.key_flags = mk_from_buttons(buttons_);
+            out.key_flags = mk_flags(buttons_, mods_);
             return true;
         }
         case SDL_MOUSEMOTION:
@@ -634,7 +635,7 @@ class SdlHost final : public Host {
             out.type = Event::Type::MouseMove;
             out.x = e.motion.x;
             out.y = e.motion.y;
-            out.key_flags = mk_from_buttons(e.motion.state);
+            out.key_flags = mk_flags(e.motion.state, mods_);
             return true;
         case SDL_WINDOWEVENT:
             return translate_window(e.window, out);
@@ -650,6 +651,7 @@ class SdlHost final : public Host {
             return false;
         switch (e.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mods_ = std::uint16_t(SDL_GetModState());
             out.type = Event::Type::FocusGained;
             return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -700,6 +702,7 @@ class SdlHost final : public Host {
     std::map<Uint32, WindowId> by_sdl_id_;
     WindowId next_id_ = 1;
     std::uint32_t buttons_ = 0;
+    std::uint16_t mods_ = 0;
     bool initialised_ = false;
     std::vector<SDL_Rect> rects_;
     std::vector<std::uint32_t> scratch_;

@@ -1,0 +1,240 @@
+// The SDL host on a private Xvfb: what it presents is on the screen, real input arrives.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "host/host.h"
+#include "host/sdl.h"
+#include "xvfb.h"
+
+namespace {
+
+using host::Event;
+using host::PresentPath;
+using Type = host::Event::Type;
+
+constexpr auto kPatience = std::chrono::seconds(15);
+
+void paint(raster::Surface& s, const raster::Rect& r, std::uint32_t colour) {
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x)
+            raster::set_pixel(s, x, y, colour);
+}
+
+// Keeps the host's events flowing and its presents going out until check() holds with
+// nothing left to show.
+bool settle(host::Host& h, const std::function<bool()>& check) {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < end) {
+        Event e;
+        while (h.wait_event(e, 0)) {
+        }
+        const int wait = h.flush_presents();
+        if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            continue;
+        }
+        if (check())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Waits for an event that matches, skipping the rest.
+bool next_matching(host::Host& h, Event& out, const std::function<bool(const Event&)>& match) {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < end) {
+        if (h.wait_event(out, 100) && match(out))
+            return true;
+    }
+    return false;
+}
+
+struct Case {
+    PresentPath path;
+    const char* name;
+};
+
+class SdlHostOnXvfb : public testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.ok()) << "Xvfb did not start";
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        h_ = host::make_sdl_host(GetParam().path);
+        ASSERT_NE(h_, nullptr);
+    }
+
+    xtest::Shot shot() const { return xtest::screenshot(x_.width(), x_.height()); }
+
+    // A shown window covering the screen, its framebuffer painted by fill and all presented.
+    host::WindowId covering_window(const std::function<void(raster::Surface&)>& fill) {
+        const host::WindowId w =
+            h_->create_window(0, 0, h_->screen_width(), h_->screen_height(), "test");
+        EXPECT_NE(w, 0u);
+        if (w == 0)
+            return 0;
+        fill(*h_->framebuffer(w));
+        h_->show_window(w, true);
+        const raster::Rect all = h_->framebuffer(w)->bounds();
+        h_->present(w, {&all, 1});
+        return w;
+    }
+
+    xtest::Xvfb x_{1024, 768};
+    std::unique_ptr<host::Host> h_;
+};
+
+TEST_P(SdlHostOnXvfb, ReportsTheScreen) {
+    EXPECT_EQ(h_->screen_width(), 1024);
+    EXPECT_EQ(h_->screen_height(), 768);
+    EXPECT_GT(h_->refresh_hz(), 0);
+    const auto t0 = h_->now_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(h_->now_ms(), t0 + 20);
+}
+
+TEST_P(SdlHostOnXvfb, CoveringWindowShowsWhatWasPresentedAndOnlyThat) {
+    const host::WindowId w = covering_window([](raster::Surface& fb) {
+        paint(fb, {0, 0, 512, 384}, 0xFF0000);
+        paint(fb, {512, 0, 512, 384}, 0x00FF00);
+        paint(fb, {0, 384, 512, 384}, 0x0000FF);
+        paint(fb, {512, 384, 512, 384}, 0xFFFFFF);
+        paint(fb, {100, 100, 3, 3}, 0x123456);
+    });
+    ASSERT_NE(w, 0u);
+    xtest::Shot s;
+    ASSERT_TRUE(settle(*h_, [&] {
+        s = shot();
+        return !s.rgb.empty() && s.pixel(511, 383) == 0xFF0000 && s.pixel(1023, 767) == 0xFFFFFF;
+    })) << "the presented frame never reached the screen";
+    EXPECT_EQ(s.pixel(0, 0), 0xFF0000u);
+    EXPECT_EQ(s.pixel(512, 0), 0x00FF00u);
+    EXPECT_EQ(s.pixel(0, 767), 0x0000FFu);
+    EXPECT_EQ(s.pixel(101, 101), 0x123456u);
+    EXPECT_EQ(s.pixel(103, 103), 0xFF0000u);
+
+    // Two changes, one handed over: only that one may reach the screen.
+    raster::Surface& fb = *h_->framebuffer(w);
+    paint(fb, {10, 10, 40, 20}, 0xABCDEF);
+    paint(fb, {600, 600, 40, 20}, 0xABCDEF);
+    const raster::Rect changed{10, 10, 40, 20};
+    h_->present(w, {&changed, 1});
+    ASSERT_TRUE(settle(*h_, [&] {
+        s = shot();
+        return !s.rgb.empty() && s.pixel(49, 29) == 0xABCDEF;
+    }));
+    EXPECT_EQ(s.pixel(10, 10), 0xABCDEFu);
+    EXPECT_EQ(s.pixel(50, 30), 0xFF0000u);
+    EXPECT_EQ(s.pixel(600, 600), 0xFFFFFFu) << "a rectangle never handed over was shown";
+}
+
+TEST_P(SdlHostOnXvfb, ExclusiveFramesAreScaledSharpAndCentred) {
+    const host::WindowId w = covering_window([](raster::Surface&) {});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(h_->enter_exclusive(w, 320, 200));
+    // 320 x 200 on 1024 x 768: three times, 960 x 600, centred at (32, 84).
+    raster::Surface frame = raster::Surface::create(320, 200, raster::PixelFormat::Rgb565);
+    paint(frame, {0, 0, 160, 200}, 0xF800);   // red
+    paint(frame, {160, 0, 160, 200}, 0x001F); // blue
+    raster::set_pixel(frame, 0, 0, 0x07E0);   // green
+    xtest::Shot s;
+    ASSERT_TRUE(settle(*h_, [&] {
+        h_->present_exclusive(w, frame);
+        s = shot();
+        return !s.rgb.empty() && s.pixel(34, 86) == 0x00FF00 && s.pixel(500, 400) == 0xFF0000;
+    })) << "the exclusive frame never reached the screen";
+    EXPECT_EQ(s.pixel(32, 84), 0x00FF00u) << "frame pixel (0,0) is a sharp 3 x 3 block";
+    EXPECT_EQ(s.pixel(35, 84), 0xFF0000u);
+    EXPECT_EQ(s.pixel(34, 87), 0xFF0000u);
+    EXPECT_EQ(s.pixel(511, 300), 0xFF0000u);
+    EXPECT_EQ(s.pixel(512, 300), 0x0000FFu);
+    EXPECT_EQ(s.pixel(991, 683), 0x0000FFu);
+    for (auto [x, y] : {std::pair{31, 300}, {992, 300}, {500, 83}, {500, 684}, {0, 0}})
+        EXPECT_EQ(s.pixel(x, y), 0u) << "border at " << x << "," << y;
+}
+
+struct KeyCase {
+    const char* keys; // xdotool key names
+    int vk;
+    bool alt;
+};
+
+TEST_P(SdlHostOnXvfb, RealKeysArriveAsVirtualKeys) {
+    const host::WindowId w = covering_window([](raster::Surface&) {});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(settle(*h_, [] { return true; }));
+    xtest::run("xdotool mousemove 200 200");
+    const KeyCase cases[] = {
+        {"Escape", 0x1B, false}, {"F1", 0x70, false},    {"F12", 0x7B, false},
+        {"a", 'A', false},       {"Z", 'Z', false},      {"7", '7', false},
+        {"Left", 0x25, false},   {"Down", 0x28, false},  {"Return", 0x0D, false},
+        {"space", 0x20, false},  {"Tab", 0x09, false},   {"BackSpace", 0x08, false},
+        {"alt+F4", 0x73, true},  {"ctrl+c", 'C', false},
+    };
+    for (const KeyCase& c : cases) {
+        ASSERT_EQ(xtest::run(std::string("xdotool key ") + c.keys), 0);
+        Event e;
+        ASSERT_TRUE(next_matching(*h_, e, [&](const Event& ev) {
+            return ev.type == Type::KeyDown && ev.vk == c.vk;
+        })) << c.keys;
+        EXPECT_EQ(e.window, w) << c.keys;
+        EXPECT_EQ(e.alt, c.alt) << c.keys;
+    }
+}
+
+TEST_P(SdlHostOnXvfb, RealClicksCarryClientCoordinatesAndKeyFlags) {
+    const host::WindowId w = h_->create_window(100, 50, 300, 200, "small");
+    ASSERT_NE(w, 0u);
+    h_->show_window(w, true);
+    ASSERT_TRUE(settle(*h_, [] { return true; }));
+    ASSERT_EQ(xtest::run("xdotool mousemove 130 90 click 1"), 0);
+    Event e;
+    ASSERT_TRUE(next_matching(*h_, e, [](const Event& ev) { return ev.type == Type::ButtonDown; }));
+    EXPECT_EQ(e.window, w);
+    EXPECT_EQ(e.button, host::Button::Left);
+    EXPECT_EQ(e.x, 30);
+    EXPECT_EQ(e.y, 40);
+    EXPECT_EQ(e.key_flags, host::kMkLButton);
+    ASSERT_TRUE(next_matching(*h_, e, [](const Event& ev) { return ev.type == Type::ButtonUp; }));
+    EXPECT_EQ(e.key_flags, 0u);
+
+    ASSERT_EQ(xtest::run("xdotool mousemove 140 95 keydown shift click 3 keyup shift"), 0);
+    ASSERT_TRUE(next_matching(*h_, e, [](const Event& ev) { return ev.type == Type::ButtonDown; }));
+    EXPECT_EQ(e.button, host::Button::Right);
+    EXPECT_EQ(e.x, 40);
+    EXPECT_EQ(e.y, 45);
+    EXPECT_EQ(e.key_flags, host::kMkRButton | host::kMkShift);
+
+    int x = 0, y = 0;
+    h_->cursor_position(x, y);
+    EXPECT_EQ(x, 140);
+    EXPECT_EQ(y, 95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SdlHostOnXvfb,
+                         testing::Values(Case{PresentPath::WindowSurface, "WindowSurface"},
+                                         Case{PresentPath::StreamingTexture, "StreamingTexture"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SdlHostWithoutDisplay, IsNull) {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const char* display : {"", ":65000"}) {
+        if (*display)
+            setenv("DISPLAY", display, 1);
+        else
+            unsetenv("DISPLAY");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host::make_sdl_host(), nullptr) << "DISPLAY=" << display;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("host: no display"),
+                  std::string::npos);
+    }
+}
+
+} // namespace
