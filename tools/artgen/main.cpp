@@ -1,0 +1,296 @@
+// artgen: renders every picture the three programs carry and writes them as BMP files.
+//   artgen ROOT [CONTACT.bmp]
+// writes ROOT/glimmer/art, ROOT/skiff/art, ROOT/reel/art, the three resource descriptions, and
+// a contact sheet of everything at twice its size (default ROOT/build/art/contact.bmp).
+// The output is byte-for-byte the same on every run and every build.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "raster/bmp.h"
+#include "scenes.h"
+
+namespace fs = std::filesystem;
+using artgen::Canvas;
+using artgen::Coverage;
+using artgen::Dither;
+using artgen::Figure;
+using raster::Rgb;
+
+namespace {
+
+bool write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) {
+        std::fprintf(stderr, "artgen: nothing to write for %s\n", path.string().c_str());
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "artgen: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool write_text(const fs::path& path, const std::string& text) {
+    return write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// Fills a palette range up to `count` entries by repeating its last colour.
+void pad(std::vector<Rgb>& palette, std::size_t count, Rgb fill) {
+    if (!palette.empty()) {
+        fill = palette.back();
+    }
+    while (palette.size() < count) {
+        palette.push_back(fill);
+    }
+}
+
+// A colour the 16-bit display mode turns into its black key value.
+bool keys_to_black(const Rgb& c) {
+    return c.r < 8 && c.g < 4 && c.b < 8;
+}
+
+raster::Surface mask_surface(const Coverage& cover, int w, int h) {
+    std::vector<std::uint8_t> index(cover.size());
+    for (std::size_t i = 0; i < cover.size(); ++i) {
+        index[i] = cover[i] ? 0 : 1;
+    }
+    return artgen::make_surface(w, h, index, {Rgb{0, 0, 0}, Rgb{255, 255, 255}});
+}
+
+// Figure pixels onto palette[first, first + count), ground onto entry 0.
+std::vector<std::uint8_t> map_figure(const Figure& f, const std::vector<Rgb>& palette, int first,
+                                     int count, Dither dither) {
+    std::vector<std::uint8_t> index(f.cover.size(), 0);
+    artgen::map_to_palette(f.image, palette, first, count, dither, &f.cover, index);
+    return index;
+}
+
+struct Picture {
+    std::string name; // for the contact sheet's order only
+    raster::Surface surface;
+};
+
+// The contact sheet: every picture at twice its size on a grey board.
+raster::Surface contact_sheet(const std::vector<Picture>& atlas_and_backgrounds,
+                              const std::vector<Picture>& sprites) {
+    constexpr int kGap = 16, kScale = 2;
+    // Left column: the atlas; right column: the backgrounds; below: the sprites in rows of 18.
+    const raster::Surface& atlas = atlas_and_backgrounds[0].surface;
+    const int right_x = kGap + atlas.width() * kScale + kGap;
+    int right_w = 0, right_h = kGap;
+    for (std::size_t i = 1; i < atlas_and_backgrounds.size(); ++i) {
+        right_w = std::max(right_w, atlas_and_backgrounds[i].surface.width() * kScale);
+        right_h += atlas_and_backgrounds[i].surface.height() * kScale + kGap;
+    }
+    const int width = right_x + right_w + kGap;
+    const int top_h = std::max(kGap + atlas.height() * kScale + kGap, right_h);
+    constexpr int kPerRow = 18, kCellSize = 60 * kScale + 8;
+    const int rows = int((sprites.size() + kPerRow - 1) / kPerRow);
+    const int height = top_h + rows * kCellSize + kGap;
+    raster::Surface sheet = raster::Surface::create(width, height, raster::PixelFormat::Xrgb8888);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(sheet.row(y));
+        for (int x = 0; x < width; ++x) {
+            row[x] = 0x00303038u;
+        }
+    }
+    auto place = [&](const raster::Surface& s, int ox, int oy) {
+        for (int y = 0; y < s.height() * kScale; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(sheet.row(oy + y));
+            for (int x = 0; x < s.width() * kScale; ++x) {
+                std::uint32_t v = 0;
+                raster::get_pixel(s, x / kScale, y / kScale, v);
+                const Rgb c = raster::rgb_from_pixel(s, v);
+                row[ox + x] = (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+            }
+        }
+    };
+    place(atlas, kGap, kGap);
+    int y = kGap;
+    for (std::size_t i = 1; i < atlas_and_backgrounds.size(); ++i) {
+        place(atlas_and_backgrounds[i].surface, right_x, y);
+        y += atlas_and_backgrounds[i].surface.height() * kScale + kGap;
+    }
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        const int col = int(i % kPerRow), row = int(i / kPerRow);
+        place(sprites[i].surface, kGap + col * kCellSize, top_h + row * kCellSize);
+    }
+    return sheet;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: artgen ROOT [CONTACT.bmp]\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const fs::path contact = argc == 3 ? fs::path(argv[2]) : root / "build" / "art" / "contact.bmp";
+    bool ok = true;
+    std::vector<Picture> big, small;
+
+    // glimmer: sky and crystal cells in one atlas with one colour table. Entry 0 is the black
+    // ground, 1..79 the crystal's colours (all clearly bright), 80..255 the sky's.
+    {
+        constexpr int kCrystal = 79;
+        const Canvas sky = artgen::render_nebula_sky();
+        std::vector<Figure> cells;
+        std::vector<artgen::Rgb8> crystal_samples;
+        for (int k = 0; k < 60; ++k) {
+            cells.push_back(artgen::render_crystal(k));
+            const auto s = artgen::samples_of(cells.back().image, 1, &cells.back().cover);
+            crystal_samples.insert(crystal_samples.end(), s.begin(), s.end());
+        }
+        std::vector<Rgb> palette{Rgb{0, 0, 0}};
+        std::vector<Rgb> crystal = artgen::make_palette(crystal_samples, kCrystal);
+        pad(crystal, kCrystal, Rgb{255, 255, 255});
+        for (const Rgb& c : crystal) {
+            if (keys_to_black(c)) {
+                std::fprintf(stderr, "artgen: crystal colour would turn transparent\n");
+                return 1;
+            }
+        }
+        palette.insert(palette.end(), crystal.begin(), crystal.end());
+        std::vector<Rgb> sky_palette =
+            artgen::make_palette(artgen::samples_of(sky, 3, nullptr), 256 - 1 - kCrystal);
+        pad(sky_palette, 256 - 1 - kCrystal, Rgb{0, 0, 0});
+        palette.insert(palette.end(), sky_palette.begin(), sky_palette.end());
+
+        std::vector<std::uint8_t> atlas(640 * 864, 0), part;
+        artgen::map_to_palette(sky, palette, 1 + kCrystal, 256 - 1 - kCrystal,
+                               Dither::FloydSteinberg, nullptr, part);
+        std::copy(part.begin(), part.end(), atlas.begin());
+        for (int k = 0; k < 60; ++k) {
+            const std::vector<std::uint8_t> cell =
+                map_figure(cells[std::size_t(k)], palette, 1, kCrystal, Dither::Ordered);
+            const int ox = 64 * (k % 10), oy = 480 + 64 * (k / 10);
+            for (int y = 0; y < 64; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    atlas[std::size_t(oy + y) * 640 + std::size_t(ox + x)] =
+                        cell[std::size_t(y) * 64 + std::size_t(x)];
+                }
+            }
+        }
+        raster::Surface s = artgen::make_surface(640, 864, atlas, palette);
+        ok &= write_file(root / "glimmer/art/all.bmp",
+                         raster::encode_bmp(s, raster::BmpForm::Index8));
+        big.push_back({"glimmer", std::move(s)});
+        ok &= write_text(
+            root / "glimmer/glimmer.rc",
+            "// glimmer's one picture: the night sky above sixty cells of the turning crystal.\n"
+            "// Written by tools/artgen.\n"
+            "ALL BITMAP \"art/all.bmp\"\n");
+    }
+
+    // skiff: the moonrise without dithering, so that its rows compress; the ship twice and its
+    // mask.
+    {
+        const Canvas bg = artgen::render_moonrise();
+        std::vector<Rgb> palette = artgen::make_palette(artgen::samples_of(bg, 3, nullptr), 256);
+        pad(palette, 256, Rgb{0, 0, 0});
+        std::vector<std::uint8_t> index;
+        artgen::map_to_palette(bg, palette, 0, 256, Dither::None, nullptr, index);
+        raster::Surface s = artgen::make_surface(640, 480, index, palette);
+        ok &= write_file(root / "skiff/art/background.bmp",
+                         raster::encode_bmp(s, raster::BmpForm::Index8Rle8));
+        big.push_back({"skiff background", std::move(s)});
+
+        const Figure ship1 = artgen::render_ship(0), ship2 = artgen::render_ship(1);
+        std::vector<Rgb> p1{Rgb{0, 0, 0}};
+        std::vector<Rgb> c1 =
+            artgen::make_palette(artgen::samples_of(ship1.image, 1, &ship1.cover), 15);
+        pad(c1, 15, Rgb{255, 255, 255});
+        p1.insert(p1.end(), c1.begin(), c1.end());
+        raster::Surface s1 =
+            artgen::make_surface(60, 60, map_figure(ship1, p1, 1, 15, Dither::None), p1);
+        ok &= write_file(root / "skiff/art/ship1.bmp",
+                         raster::encode_bmp(s1, raster::BmpForm::Index4Rle4));
+
+        raster::Surface mask = mask_surface(ship1.cover, 60, 60);
+        ok &= write_file(root / "skiff/art/mask.bmp",
+                         raster::encode_bmp(mask, raster::BmpForm::Index8));
+
+        std::vector<Rgb> p2{Rgb{0, 0, 0}};
+        std::vector<Rgb> c2 =
+            artgen::make_palette(artgen::samples_of(ship2.image, 1, &ship2.cover), 255);
+        p2.insert(p2.end(), c2.begin(), c2.end());
+        pad(p2, 256, Rgb{255, 255, 255});
+        raster::Surface s2 =
+            artgen::make_surface(60, 60, map_figure(ship2, p2, 1, 255, Dither::None), p2);
+        ok &= write_file(root / "skiff/art/ship2.bmp",
+                         raster::encode_bmp(s2, raster::BmpForm::Index8));
+        small.push_back({"ship1", std::move(s1)});
+        small.push_back({"mask", std::move(mask)});
+        small.push_back({"ship2", std::move(s2)});
+        ok &= write_text(
+            root / "skiff/skiff.rc",
+            "// skiff's pictures: the moonrise, the ship, its mask, the ship's second colouring.\n"
+            "// Written by tools/artgen.\n"
+            "1 BITMAP \"art/background.bmp\"\n"
+            "2 BITMAP \"art/ship1.bmp\"\n"
+            "3 BITMAP \"art/mask.bmp\"\n"
+            "4 BITMAP \"art/ship2.bmp\"\n");
+    }
+
+    // reel: the dunes, dithered; 36 frames of the ringed moon with one shared table, and masks.
+    {
+        const Canvas bg = artgen::render_dunes();
+        std::vector<Rgb> palette = artgen::make_palette(artgen::samples_of(bg, 3, nullptr), 256);
+        pad(palette, 256, Rgb{0, 0, 0});
+        std::vector<std::uint8_t> index;
+        artgen::map_to_palette(bg, palette, 0, 256, Dither::FloydSteinberg, nullptr, index);
+        raster::Surface s = artgen::make_surface(640, 480, index, palette);
+        ok &= write_file(root / "reel/art/background.bmp",
+                         raster::encode_bmp(s, raster::BmpForm::Index8));
+        big.push_back({"reel background", std::move(s)});
+
+        std::vector<Figure> frames;
+        std::vector<artgen::Rgb8> samples;
+        for (int f = 0; f < 36; ++f) {
+            frames.push_back(artgen::render_ringed_moon(f));
+            const auto s2 = artgen::samples_of(frames.back().image, 1, &frames.back().cover);
+            samples.insert(samples.end(), s2.begin(), s2.end());
+        }
+        std::vector<Rgb> fp{Rgb{0, 0, 0}};
+        std::vector<Rgb> fc = artgen::make_palette(samples, 255);
+        fp.insert(fp.end(), fc.begin(), fc.end());
+        pad(fp, 256, Rgb{255, 255, 255});
+        std::string rc = "// reel's pictures: the dunes, then each frame of the ringed moon "
+                         "followed by its mask.\n"
+                         "// Written by tools/artgen.\n"
+                         "1 BITMAP \"art/background.bmp\"\n";
+        std::vector<Picture> masks;
+        for (int f = 0; f < 36; ++f) {
+            char name[32];
+            const Figure& fig = frames[std::size_t(f)];
+            raster::Surface frame =
+                artgen::make_surface(60, 60, map_figure(fig, fp, 1, 255, Dither::None), fp);
+            std::snprintf(name, sizeof name, "frame%02d.bmp", f);
+            ok &= write_file(root / "reel/art" / name,
+                             raster::encode_bmp(frame, raster::BmpForm::Index8));
+            rc += std::to_string(2 * f + 2) + " BITMAP \"art/" + name + "\"\n";
+            raster::Surface mask = mask_surface(fig.cover, 60, 60);
+            std::snprintf(name, sizeof name, "mask%02d.bmp", f);
+            ok &= write_file(root / "reel/art" / name,
+                             raster::encode_bmp(mask, raster::BmpForm::Index8));
+            rc += std::to_string(2 * f + 3) + " BITMAP \"art/" + name + "\"\n";
+            small.push_back({"frame", std::move(frame)});
+            masks.push_back({"mask", std::move(mask)});
+        }
+        for (Picture& m : masks) {
+            small.push_back(std::move(m));
+        }
+        ok &= write_text(root / "reel/reel.rc", rc);
+    }
+
+    ok &= write_file(contact, raster::encode_bmp_rgb24(contact_sheet(big, small)));
+    return ok ? 0 : 1;
+}

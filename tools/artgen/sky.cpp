@@ -1,0 +1,263 @@
+// The three backgrounds: nebula sky (glimmer), moonrise (skiff), dunes under the Milky Way (reel).
+
+#include <algorithm>
+
+#include "scenes.h"
+
+namespace artgen {
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+// A star colour from its temperature class t in [0, 1]: blue-white to pale gold.
+Colour star_tint(double t) {
+    const Colour blue{170, 200, 255}, white{255, 250, 245}, gold{255, 215, 160};
+    return t < 0.6 ? mix(blue, white, t / 0.6) : mix(white, gold, (t - 0.6) / 0.4);
+}
+
+// One star as a small gaussian spot of peak `level` (0..1); bright ones get a halo and spikes.
+void draw_star(Canvas& c, double sx, double sy, double level, Colour tint, double spikes) {
+    const double bright = level;
+    const double sigma = 0.45 + 0.35 * bright;
+    const int reach = spikes > 0.0 ? int(4.0 + 14.0 * spikes) : 2;
+    const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+    for (int y = y0 - reach; y <= y0 + reach; ++y) {
+        for (int x = x0 - reach; x <= x0 + reach; ++x) {
+            if (x < 0 || y < 0 || x >= c.w || y >= c.h) {
+                continue;
+            }
+            const double dx = x + 0.5 - sx, dy = y + 0.5 - sy;
+            const double d2 = dx * dx + dy * dy;
+            double v = exp_det(-d2 / (2.0 * sigma * sigma));
+            if (spikes > 0.0) {
+                const double len = 3.0 + 14.0 * spikes;
+                const double ax = std::fabs(dx), ay = std::fabs(dy);
+                const double h = exp_det(-dy * dy / 0.18) * std::max(0.0, 1.0 - ax / len);
+                const double vv = exp_det(-dx * dx / 0.18) * std::max(0.0, 1.0 - ay / len);
+                v += 0.55 * spikes * (h * h + vv * vv);
+                v += 0.22 * spikes * exp_det(-d2 / (2.0 * 2.6 * 2.6));
+            }
+            c.add(x, y, tint * (level * v));
+        }
+    }
+}
+
+// A field of stars; `density(x, y)` in [0, 1] thins it out, `keep_above` limits it to a sky.
+template <class Density>
+void star_field(Canvas& c, std::uint64_t seed, int count, int bright_count, double keep_above,
+                Density density) {
+    Rng rng(seed);
+    for (int i = 0; i < count; ++i) {
+        const double x = rng.range(0.0, c.w), y = rng.range(0.0, keep_above);
+        const double u = rng.uniform();
+        const double t = rng.uniform();
+        const double keep = rng.uniform();
+        if (keep > density(x, y)) {
+            continue;
+        }
+        // Most stars faint, few bright: a steep power of a uniform number.
+        const double b = 0.12 + 0.88 * powi(u, 5);
+        draw_star(c, x, y, b * 0.8, star_tint(t), 0.0);
+    }
+    for (int i = 0; i < bright_count; ++i) {
+        const double x = rng.range(12.0, c.w - 12.0), y = rng.range(10.0, keep_above - 20.0);
+        const double t = rng.uniform();
+        const double s = rng.range(0.35, 1.0);
+        draw_star(c, x, y, 1.0, star_tint(t), s);
+    }
+}
+
+// Smooth dark gradient from zenith to horizon.
+Colour sky_gradient(double v, Colour top, Colour bottom) {
+    return mix(top, bottom, v * v * (3.0 - 2.0 * v) * 0.5 + v * 0.5);
+}
+
+} // namespace
+
+Canvas render_nebula_sky() {
+    Canvas c(kW, kH);
+    const Colour top{2, 3, 12}, bottom{9, 10, 30};
+    const Colour violet{110, 40, 150}, magenta{190, 60, 135}, teal{30, 130, 165};
+    const Colour core{255, 215, 235};
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const double px = x / 170.0, py = y / 170.0;
+            const double qx = fbm2(px, py, 4, 11), qy = fbm2(px + 5.2, py + 1.3, 4, 12);
+            const double n = fbm2(px + 1.9 * qx, py + 1.9 * qy, 6, 13);
+            // The cloud keeps to a band that winds across the sky from upper left to lower right.
+            const double centre = 110.0 + 0.42 * x + 38.0 * sin_det(x / 95.0);
+            const double d = (y - centre) / 135.0;
+            const double band = exp_det(-d * d);
+            const double dust = smoothstep(0.50, 0.72, fbm2(px * 2.3 + 3.0, py * 2.3 + 7.0, 5, 14));
+            const double dens = smoothstep(0.38, 0.86, n) * band * (1.0 - 0.85 * dust);
+            const double hue = fbm2(px * 1.2 + qx, py * 1.2 + qy, 4, 15);
+            Colour neb = hue < 0.5 ? mix(teal, violet, smoothstep(0.30, 0.50, hue))
+                                   : mix(violet, magenta, smoothstep(0.50, 0.68, hue));
+            Colour col = sky_gradient(double(y) / kH, top, bottom);
+            col = col * (1.0 - 0.5 * dust * band);
+            col = col + neb * (0.85 * dens) + core * (0.55 * dens * dens * dens);
+            c.at(x, y) = col;
+        }
+    }
+    star_field(c, 0x5EEDC0DEull, 2600, 12, kH, [](double x, double y) {
+        const double centre = 110.0 + 0.42 * x + 38.0 * sin_det(x / 95.0);
+        const double d = (y - centre) / 160.0;
+        return 0.45 + 0.55 * exp_det(-d * d);
+    });
+    return c;
+}
+
+namespace {
+
+// Hills and headlands: a silhouette height for each column, above the sea line.
+double ridge(double x, double base, double amp, double scale, std::uint32_t seed) {
+    return base - amp * fbm2(x / scale, 0.5, 5, seed);
+}
+
+} // namespace
+
+Canvas render_moonrise() {
+    Canvas c(kW, kH);
+    const double sea = 392.0;                       // the sea horizon
+    const double mx = 150.0, my = 378.0, mr = 34.0; // the moon, its lower part still below the sea
+    const Colour top{3, 5, 17}, low{17, 24, 54};
+    const Colour moonlight{255, 236, 200};
+    for (int y = 0; y < kH; ++y) {
+        // The sky varies by row only (apart from the moon's glow) so that rows compress well.
+        const Colour row_sky = sky_gradient(clamp01(y / sea), top, low);
+        for (int x = 0; x < kW; ++x) {
+            const double dx = x + 0.5 - mx, dy = y + 0.5 - my;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            Colour col = row_sky;
+            if (y < sea) {
+                const double glow = 1.0 / (1.0 + powi(std::max(0.0, d - mr) / 42.0, 2));
+                col = col + Colour{40, 38, 40} * (glow * glow);
+            }
+            c.at(x, y) = col;
+        }
+    }
+    star_field(c, 0xB0A7ull, 520, 5, sea - 8.0, [&](double x, double y) {
+        const double dx = x - mx, dy = y - my;
+        return clamp01((std::sqrt(dx * dx + dy * dy) - 60.0) / 120.0); // washed out near the moon
+    });
+    // The moon: pale disc, darker seas, a soft limb; 4 x 4 samples per pixel at its edge.
+    for (int y = int(my - mr) - 1; y <= int(sea); ++y) {
+        for (int x = int(mx - mr) - 1; x <= int(mx + mr) + 1; ++x) {
+            Colour sum{};
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy) {
+                for (int sx = 0; sx < 4; ++sx) {
+                    const double fx = x + (sx + 0.5) / 4.0, fy = y + (sy + 0.5) / 4.0;
+                    if (fy >= sea) {
+                        continue;
+                    }
+                    const double nx = (fx - mx) / mr, ny = (fy - my) / mr;
+                    const double r2 = nx * nx + ny * ny;
+                    if (r2 >= 1.0) {
+                        continue;
+                    }
+                    const double nz = std::sqrt(1.0 - r2);
+                    const double maria =
+                        smoothstep(0.48, 0.62, fbm3(nx * 1.8, ny * 1.8, nz * 1.8, 6, 21));
+                    const double fine = fbm3(nx * 7.0, ny * 7.0, nz * 7.0, 3, 22);
+                    const double limb = 0.72 + 0.28 * nz;
+                    // Low in the sky the moon is warmer towards its lower edge.
+                    const Colour tone =
+                        mix(Colour{250, 246, 232}, Colour{255, 214, 165}, clamp01(ny * 0.5 + 0.5));
+                    sum = sum + tone * (limb * (1.0 - 0.26 * maria) * (0.88 + 0.12 * fine));
+                    ++hits;
+                }
+            }
+            if (hits > 0) {
+                const double a = hits / 16.0;
+                c.at(x, y) = mix(c.at(x, y), sum * (1.0 / hits), a);
+            }
+        }
+    }
+    // The sea: dark, with a broken path of moonlight below the moon.
+    for (int y = int(sea); y < kH; ++y) {
+        const double depth = (y - sea) / (kH - sea);
+        const Colour water = mix(Colour{10, 14, 34}, Colour{3, 4, 12}, std::sqrt(depth));
+        for (int x = 0; x < kW; ++x) {
+            const double spread = 10.0 + 70.0 * depth;
+            const double off = (x + 0.5 - mx) / spread;
+            const double path = exp_det(-off * off);
+            // Ripples: thin horizontal streaks that get longer and wider nearer the viewer.
+            const double rip = value_noise2(x / (3.0 + 10.0 * depth), y / (0.6 + 1.6 * depth), 31);
+            const double sparkle = smoothstep(0.55, 0.85, rip) * path;
+            c.at(x, y) = water + moonlight * (0.55 * sparkle * (1.0 - 0.6 * depth)) +
+                         Colour{6, 8, 14} * path;
+        }
+    }
+    // Headlands: a far low one on the right, a near dark one on both sides.
+    for (int x = 0; x < kW; ++x) {
+        const double fx = x;
+        const double right = smoothstep(330.0, 470.0, fx);
+        const double far = ridge(fx, sea + 2.0, 46.0 * right, 90.0, 41) + 18.0 * (1.0 - right);
+        const double left = 1.0 - smoothstep(20.0, 90.0, fx);
+        const double near_right = smoothstep(500.0, 600.0, fx);
+        const double nearh = std::max(left, near_right);
+        const double near = ridge(fx, sea + 30.0, 120.0 * nearh, 60.0, 42) + 40.0 * (1.0 - nearh);
+        for (int y = 0; y < kH; ++y) {
+            if (y + 0.5 >= near) {
+                c.at(x, y) = Colour{2, 3, 7};
+            } else if (y + 0.5 >= far && y < sea + 6) {
+                // Moonlight catches the far headland faintly on its left flank.
+                c.at(x, y) = Colour{9, 12, 26};
+            }
+        }
+    }
+    return c;
+}
+
+Canvas render_dunes() {
+    Canvas c(kW, kH);
+    const Colour top{2, 3, 12}, low{12, 14, 36};
+    const Colour band_a{70, 80, 120}, band_b{120, 90, 130};
+    auto band_centre = [](double x) { return 420.0 - 0.55 * x + 20.0 * sin_det(x / 130.0); };
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const double px = x / 120.0, py = y / 120.0;
+            const double d = (y - band_centre(x)) / 70.0;
+            const double band = exp_det(-d * d);
+            const double n = fbm2(px, py, 6, 51);
+            const double dust = smoothstep(0.52, 0.70, fbm2(px * 1.7 + 2.0, py * 3.1, 5, 52));
+            const double glow = band * (0.35 + 0.65 * smoothstep(0.3, 0.8, n)) * (1.0 - 0.8 * dust);
+            const Colour tint = mix(band_a, band_b, fbm2(px * 0.6, py * 0.6, 3, 53));
+            Colour col = sky_gradient(double(y) / kH, top, low);
+            // A faint afterglow on the horizon, teal above, rose lower.
+            const double h = clamp01((y - 300.0) / 120.0);
+            col = col + mix(Colour{0, 10, 14}, Colour{18, 6, 14}, h) * (h * h);
+            col = col + tint * (0.45 * glow);
+            c.at(x, y) = col;
+        }
+    }
+    star_field(c, 0xD00Eull, 3200, 9, 420.0, [&](double x, double y) {
+        const double d = (y - band_centre(x)) / 60.0;
+        return 0.25 + 0.75 * exp_det(-d * d);
+    });
+    // Dunes: three layers of smooth crests, each darker and nearer.
+    const double base[3] = {372.0, 398.0, 430.0};
+    const double amp[3] = {26.0, 38.0, 44.0};
+    const double scale[3] = {110.0, 160.0, 210.0};
+    const Colour shade[3] = {{10, 11, 24}, {6, 7, 16}, {2, 2, 6}};
+    const Colour rim[3] = {{26, 26, 46}, {18, 18, 34}, {10, 10, 20}};
+    for (int layer = 0; layer < 3; ++layer) {
+        for (int x = 0; x < kW; ++x) {
+            const double crest = base[layer] - amp[layer] * fbm2(x / scale[layer], 0.3 * layer, 3,
+                                                                 61 + std::uint32_t(layer));
+            for (int y = 0; y < kH; ++y) {
+                const double below = y + 0.5 - crest;
+                if (below < 0.0) {
+                    continue;
+                }
+                // Starlight leaves a thin pale edge on each crest.
+                const double edge = exp_det(-below / 1.6);
+                c.at(x, y) = mix(shade[layer], rim[layer], edge);
+            }
+        }
+    }
+    return c;
+}
+
+} // namespace artgen
