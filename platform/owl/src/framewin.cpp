@@ -1,8 +1,12 @@
 #include <owl/applicat.h>
 #include <owl/framewin.h>
 
+// clang-format off
 DEFINE_RESPONSE_TABLE1(TFrameWindow, TWindow)
-EV_WM_SIZE, EV_WM_PAINT, END_RESPONSE_TABLE;
+  EV_WM_SIZE,
+  EV_WM_PAINT,
+END_RESPONSE_TABLE;
+// clang-format on
 
 TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* clientWnd,
                            bool shrinkToClient, TModule* module)

@@ -20,9 +20,15 @@ void register_class(HINSTANCE instance, WNDPROC proc) {
 
 } // namespace
 
+// clang-format off
 DEFINE_RESPONSE_TABLE(TWindow)
-EV_WM_CLOSE, EV_WM_DESTROY, EV_WM_PAINT, EV_WM_SIZE,
-    EV_COMMAND(CM_EXIT, CmExit), END_RESPONSE_TABLE;
+  EV_WM_CLOSE,
+  EV_WM_DESTROY,
+  EV_WM_PAINT,
+  EV_WM_SIZE,
+  EV_COMMAND(CM_EXIT, CmExit),
+END_RESPONSE_TABLE;
+// clang-format on
 
 TWindow::TWindow() = default;
 

@@ -94,6 +94,6 @@ typedef TEventHandler::TEventInfo TEventInfo;
 #define DEFINE_RESPONSE_TABLE2(cls, base1, base2)                                                  \
     OWL_RESPONSE_TABLE_FIND(cls, base1::Find(eventInfo, equal) || base2::Find(eventInfo, equal))
 
-#define END_RESPONSE_TABLE                                                                         \
-    { {0, 0}, 0 }                                                                                  \
-    }
+// clang-format off
+#define END_RESPONSE_TABLE {{0, 0}, 0}}
+// clang-format on
