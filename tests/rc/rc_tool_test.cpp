@@ -13,12 +13,12 @@ namespace {
 const std::filesystem::path kFixtures =
     std::filesystem::path(STARFALL_SOURCE_DIR) / "tests/rc/fixtures";
 
-struct Run {
+struct RcRun {
     int status = -1;
     std::string errors;
 };
 
-Run run_rc(const rc_test::Scratch& scratch, const std::string& args) {
+RcRun run_rc(const rc_test::Scratch& scratch, const std::string& args) {
     std::filesystem::path err = scratch.path() / "stderr.txt";
     std::string command = std::string("'") + RC_TOOL + "' " + args + " 2>'" + err.string() + "'";
     int raw = std::system(command.c_str());
@@ -31,8 +31,8 @@ TEST(RcTool, GoodDescriptionWritesTheSource) {
     scratch.copy(kFixtures / "art/tiny.bmp", "art/tiny.bmp");
     scratch.write("prog.rc", "1 BITMAP \"art/tiny.bmp\"\n");
     std::filesystem::path out = scratch.path() / "table.cpp";
-    Run r = run_rc(scratch,
-                   "'" + (scratch.path() / "prog.rc").string() + "' -o '" + out.string() + "'");
+    RcRun r = run_rc(scratch,
+                     "'" + (scratch.path() / "prog.rc").string() + "' -o '" + out.string() + "'");
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     EXPECT_TRUE(std::filesystem::exists(out));
@@ -45,7 +45,7 @@ TEST(RcTool, BadDescriptionFailsAndLeavesNoOutput) {
     std::filesystem::path out = scratch.path() / "table.cpp";
     scratch.write("table.cpp", "// left from an earlier run\n");
     std::string rc_file = (scratch.path() / "prog.rc").string();
-    Run r = run_rc(scratch, "'" + rc_file + "' -o '" + out.string() + "'");
+    RcRun r = run_rc(scratch, "'" + rc_file + "' -o '" + out.string() + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.errors.find(rc_file + ":2: error: cannot open 'art/missing.bmp'"),
               std::string::npos)
@@ -58,7 +58,7 @@ TEST(RcTool, BadDescriptionFailsAndLeavesNoOutput) {
 
 TEST(RcTool, WrongArgumentsAreAUsageError) {
     rc_test::Scratch scratch;
-    Run r = run_rc(scratch, "only-an-input.rc");
+    RcRun r = run_rc(scratch, "only-an-input.rc");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find("usage: rc"), std::string::npos);
 }
