@@ -1,0 +1,43 @@
+#pragma once
+// Choosing an installed face for a font description through fontconfig.
+
+#include <fontconfig/fontconfig.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+
+namespace text {
+
+// A family to ask fontconfig for. A named family must come back as itself (fontconfig always
+// returns some font, often of another family); a generic one (serif, sans-serif, monospace) is
+// taken as fontconfig resolves it.
+struct FamilyChoice {
+    std::string name;
+    bool generic = false;
+    friend bool operator==(const FamilyChoice&, const FamilyChoice&) = default;
+};
+
+// The families to try, best first: the face itself, its metric-compatible stand-in, then the
+// stand-ins for its family and pitch.
+std::vector<FamilyChoice> family_choices(const FontDesc& desc);
+
+struct MatchedFace {
+    std::string file;
+    int index = 0; // face index within a collection file
+    std::string family;
+};
+
+// fontconfig's weight for a description's weight, with 600 as the threshold between the regular
+// and the bold face of a family that has only those two.
+int fc_weight(int weight);
+
+// The closest style of the family, or nothing when the family is not installed.
+std::optional<MatchedFace> match_family(FcConfig* config, const FamilyChoice& choice, int weight,
+                                        bool italic);
+// Whatever scalable face fontconfig offers by default.
+std::optional<MatchedFace> match_any(FcConfig* config, int weight, bool italic);
+
+} // namespace text
