@@ -1,0 +1,243 @@
+#include "context.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "win32/platform.h"
+
+namespace win32::detail {
+namespace {
+
+// Handles keep counting across reset_for_tests, so a handle of an earlier run never names an
+// object of a later one.
+std::uintptr_t g_next_handle = 0x10000;
+std::unique_ptr<Context> g_context;
+
+// Stands in when no host is installed: no display, real time.
+class HeadlessHost final : public host::Host {
+  public:
+    int screen_width() const override { return 0; }
+    int screen_height() const override { return 0; }
+    int refresh_hz() const override { return 60; }
+    std::uint64_t now_ms() const override {
+        using namespace std::chrono;
+        return std::uint64_t(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    host::WindowId create_window(int, int, int, int, std::string_view) override { return 0; }
+    void destroy_window(host::WindowId) override {}
+    void show_window(host::WindowId, bool) override {}
+    raster::Surface* framebuffer(host::WindowId) override { return nullptr; }
+    void present(host::WindowId, std::span<const raster::Rect>) override {}
+    int flush_presents() override { return -1; }
+    bool enter_exclusive(host::WindowId, int, int) override { return false; }
+    void leave_exclusive(host::WindowId) override {}
+    void present_exclusive(host::WindowId, const raster::Surface&) override {}
+    void set_cursor_visible(bool) override {}
+    void cursor_position(int& x, int& y) const override { x = y = 0; }
+    void message_box(std::string_view caption, std::string_view text) override {
+        std::cerr << caption << ": " << text << std::endl;
+    }
+    void debug_output(std::string_view) override {}
+    bool wait_event(host::Event& event, int timeout_ms) override {
+        if (timeout_ms < 0) {
+            // Nothing can ever arrive: end the program's loop instead of hanging.
+            event = host::Event{};
+            event.type = host::Event::Type::Quit;
+            return true;
+        }
+        if (timeout_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+        return false;
+    }
+};
+
+HeadlessHost& headless() {
+    static HeadlessHost h;
+    return h;
+}
+
+LOGFONTA make_logfont(LONG height, BYTE pitch_family, const char* face) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfPitchAndFamily = pitch_family;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return lf;
+}
+
+} // namespace
+
+std::uintptr_t Context::new_handle() {
+    return g_next_handle++;
+}
+
+Context::Context() {
+    struct StockBrush {
+        int index;
+        COLORREF colour;
+        bool hollow;
+    };
+    for (auto [index, colour, hollow] :
+         {StockBrush{WHITE_BRUSH, 0xFFFFFF, false}, StockBrush{LTGRAY_BRUSH, 0xC0C0C0, false},
+          StockBrush{GRAY_BRUSH, 0x808080, false}, StockBrush{DKGRAY_BRUSH, 0x404040, false},
+          StockBrush{BLACK_BRUSH, 0x000000, false}, StockBrush{NULL_BRUSH, 0, true}}) {
+        auto h = new_handle();
+        brushes[h] = std::make_unique<Brush>(Brush{colour, hollow, true});
+        stock_objects[index] = handle_of<HGDIOBJ>(h);
+    }
+
+    struct StockFont {
+        int index;
+        LOGFONTA lf;
+    };
+    const LOGFONTA system = make_logfont(16, FF_SWISS | VARIABLE_PITCH, "");
+    const LOGFONTA fixed = make_logfont(16, FF_MODERN | FIXED_PITCH, "");
+    for (const auto& [index, lf] :
+         {StockFont{SYSTEM_FONT, system}, StockFont{DEVICE_DEFAULT_FONT, system},
+          StockFont{ANSI_VAR_FONT, make_logfont(13, FF_SWISS | VARIABLE_PITCH, "")},
+          StockFont{DEFAULT_GUI_FONT, make_logfont(13, FF_SWISS | VARIABLE_PITCH, "")},
+          StockFont{ANSI_FIXED_FONT, fixed}, StockFont{OEM_FIXED_FONT, fixed},
+          StockFont{SYSTEM_FIXED_FONT, fixed}}) {
+        auto h = new_handle();
+        auto font = std::make_unique<Font>();
+        font->logfont = lf;
+        font->stock = true;
+        fonts[h] = std::move(font);
+        stock_objects[index] = handle_of<HGDIOBJ>(h);
+    }
+    default_font = static_cast<HFONT>(stock_objects[SYSTEM_FONT]);
+
+    auto mono = std::make_unique<Bitmap>();
+    mono->surface = raster::Surface::create(1, 1, raster::PixelFormat::Index1);
+    const raster::Rgb black_white[2] = {{0, 0, 0}, {255, 255, 255}};
+    mono->surface.set_palette(black_white);
+    mono->stock = true;
+    auto mh = new_handle();
+    bitmaps[mh] = std::move(mono);
+    stock_bitmap = handle_of<HBITMAP>(mh);
+
+    for (int id : {32512, 32513, 32514, 32515, 32516, 32646, 32648, 32649, 32650}) {
+        auto h = new_handle();
+        cursors[h] = id;
+        system_cursors[id] = handle_of<HCURSOR>(h);
+    }
+    for (int id : {32512, 32513, 32514, 32515, 32516, 32517}) {
+        auto h = new_handle();
+        icons[h] = id;
+        system_icons[id] = handle_of<HICON>(h);
+    }
+    current_cursor = system_cursors[32512];
+    random_state = 1;
+}
+
+Context::~Context() {
+    for (auto& [id, f] : files)
+        ::close(f.fd);
+}
+
+Context& ctx() {
+    if (!g_context)
+        g_context = std::make_unique<Context>();
+    return *g_context;
+}
+
+void drop_context() {
+    if (!g_context)
+        return;
+    auto& c = *g_context;
+    for (auto& [h, w] : c.windows)
+        if (w->host_id != 0)
+            win32::host().destroy_window(w->host_id);
+    g_context.reset();
+}
+
+std::function<void(HWND, bool)>& activation_hook() {
+    static std::function<void(HWND, bool)> hook;
+    return hook;
+}
+
+std::optional<unsigned>& fixed_seed() {
+    static std::optional<unsigned> seed;
+    return seed;
+}
+
+Window* find_window(HWND hwnd) {
+    auto& m = ctx().windows;
+    auto it = m.find(key(hwnd));
+    return it == m.end() ? nullptr : it->second.get();
+}
+Dc* find_dc(HDC hdc) {
+    auto& m = ctx().dcs;
+    auto it = m.find(key(hdc));
+    return it == m.end() ? nullptr : it->second.get();
+}
+Bitmap* find_bitmap(HGDIOBJ h) {
+    auto& m = ctx().bitmaps;
+    auto it = m.find(key(h));
+    return it == m.end() ? nullptr : it->second.get();
+}
+Font* find_font(HGDIOBJ h) {
+    auto& m = ctx().fonts;
+    auto it = m.find(key(h));
+    return it == m.end() ? nullptr : it->second.get();
+}
+Brush* find_brush(HGDIOBJ h) {
+    auto& m = ctx().brushes;
+    auto it = m.find(key(h));
+    return it == m.end() ? nullptr : it->second.get();
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return out;
+}
+
+} // namespace win32::detail
+
+namespace win32 {
+
+host::Host& host() {
+    host::Host* h = host::current();
+    return h ? *h : detail::headless();
+}
+
+HINSTANCE instance() {
+    // A fixed value, as a module's load address is.
+    return reinterpret_cast<HINSTANCE>(std::uintptr_t(0x400000));
+}
+
+host::WindowId host_window(HWND window) {
+    auto* w = detail::find_window(window);
+    return w ? w->host_id : 0;
+}
+
+HWND window_from_host(host::WindowId id) {
+    if (id == 0)
+        return nullptr;
+    for (auto& [h, w] : detail::ctx().windows)
+        if (w->host_id == id && !w->destroying)
+            return w->handle;
+    return nullptr;
+}
+
+void on_activation(std::function<void(HWND, bool)> hook) {
+    detail::activation_hook() = std::move(hook);
+}
+
+void fix_random_seed(std::optional<unsigned> seed) {
+    detail::fixed_seed() = seed;
+}
+
+void reset_for_tests() {
+    detail::drop_context();
+}
+
+} // namespace win32

@@ -1,0 +1,29 @@
+// The C runtime's pseudo-random generator, which these programs get from us: srand and rand
+// (C linkage, so they take the place of the C library's) and _lrand on one sequence.
+
+#include <cstdlib>
+
+#include "context.h"
+
+namespace {
+
+long next_value() {
+    auto& state = win32::detail::ctx().random_state;
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return long((state >> 33) & 0x7FFFFFFF);
+}
+
+} // namespace
+
+extern "C" void srand(unsigned seed) noexcept {
+    const auto& fixed = win32::detail::fixed_seed();
+    win32::detail::ctx().random_state = fixed ? *fixed : seed;
+}
+
+extern "C" int rand() noexcept {
+    return int(next_value());
+}
+
+long _lrand() {
+    return next_value();
+}

@@ -1,0 +1,381 @@
+// USER: the message queue, input from the host, and timers.
+//
+// Retrieval order: posted and input messages in arrival order (the host is polled only when
+// none is queued, so input is turned into messages in the order it happened), then WM_QUIT, then
+// WM_PAINT for an invalid visible window, then WM_TIMER. A timer keeps an absolute deadline and
+// produces at most one message per expiry however late it is retrieved.
+
+#include <algorithm>
+#include <climits>
+
+#include "context.h"
+#include "win32/platform.h"
+
+using namespace win32::detail;
+
+namespace {
+
+bool is_mouse_message(UINT m) {
+    return m >= WM_MOUSEMOVE && m <= WM_MBUTTONUP;
+}
+
+bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
+    if (filter && m.hwnd != filter)
+        return false;
+    if (lo == 0 && hi == 0)
+        return true;
+    return m.message >= lo && m.message <= hi;
+}
+
+MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wparam;
+    m.lParam = lparam;
+    m.time = GetTickCount();
+    int x = 0, y = 0;
+    win32::host().cursor_position(x, y);
+    m.pt = POINT{x, y};
+    return m;
+}
+
+UINT button_message(host::Button b, bool down) {
+    switch (b) {
+    case host::Button::Left:
+        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case host::Button::Right:
+        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case host::Button::Middle:
+        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    }
+    return WM_NULL;
+}
+
+std::uint32_t button_flag(host::Button b) {
+    switch (b) {
+    case host::Button::Left:
+        return MK_LBUTTON;
+    case host::Button::Right:
+        return MK_RBUTTON;
+    case host::Button::Middle:
+        return MK_MBUTTON;
+    }
+    return 0;
+}
+
+LPARAM point_lparam(int x, int y) {
+    return MAKELPARAM(WORD(std::int16_t(x)), WORD(std::int16_t(y)));
+}
+
+// Turns one host event into messages: input is queued, window-state changes are sent at once.
+void translate(const host::Event& ev) {
+    using T = host::Event::Type;
+    auto& c = ctx();
+    if (ev.type == T::Quit) {
+        PostQuitMessage(0);
+        return;
+    }
+    HWND hwnd = win32::window_from_host(ev.window);
+    if (!hwnd)
+        return;
+    switch (ev.type) {
+    case T::KeyDown: {
+        const LPARAM lp = 1 | (ev.alt ? (1 << 29) : 0);
+        c.queue.push_back(make_msg(hwnd, ev.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, WPARAM(ev.vk), lp));
+        break;
+    }
+    case T::KeyUp: {
+        const LPARAM lp = LPARAM(1 | (ev.alt ? (1u << 29) : 0u) | (1u << 30) | (1u << 31));
+        c.queue.push_back(make_msg(hwnd, ev.alt ? WM_SYSKEYUP : WM_KEYUP, WPARAM(ev.vk), lp));
+        break;
+    }
+    case T::ButtonDown:
+    case T::ButtonUp: {
+        const bool down = ev.type == T::ButtonDown;
+        std::uint32_t flags = ev.key_flags;
+        flags = down ? (flags | button_flag(ev.button)) : (flags & ~button_flag(ev.button));
+        c.queue.push_back(
+            make_msg(hwnd, button_message(ev.button, down), flags, point_lparam(ev.x, ev.y)));
+        break;
+    }
+    case T::MouseMove: {
+        MSG m = make_msg(hwnd, WM_MOUSEMOVE, ev.key_flags, point_lparam(ev.x, ev.y));
+        // Moves are coalesced, as on Windows: only the latest position waits in the queue.
+        if (!c.queue.empty() && c.queue.back().message == WM_MOUSEMOVE &&
+            c.queue.back().hwnd == hwnd)
+            c.queue.back() = m;
+        else
+            c.queue.push_back(m);
+        break;
+    }
+    case T::FocusGained:
+        set_active(hwnd, true);
+        break;
+    case T::FocusLost:
+        set_active(hwnd, false);
+        break;
+    case T::Resized: {
+        Window* w = find_window(hwnd);
+        if (!w)
+            break;
+        w->w = std::max(ev.width, 0);
+        w->h = std::max(ev.height, 0);
+        w->sized_once = true;
+        w->dirty.clear();
+        if (!w->invalid.empty())
+            w->invalid = raster::intersect(w->invalid, {0, 0, w->w, w->h});
+        SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->w, w->h));
+        if ((w = find_window(hwnd)))
+            invalidate(*w, nullptr, true);
+        break;
+    }
+    case T::Exposed:
+        if (Window* w = find_window(hwnd)) {
+            invalidate(*w, nullptr, true);
+            mark_dirty(*w, {0, 0, w->w, w->h});
+        }
+        break;
+    case T::CloseRequested:
+        c.queue.push_back(make_msg(hwnd, WM_CLOSE, 0, 0));
+        break;
+    case T::Quit:
+        break;
+    }
+}
+
+bool poll_host() {
+    host::Event ev;
+    if (!win32::host().wait_event(ev, 0))
+        return false;
+    translate(ev);
+    return true;
+}
+
+Window* paint_candidate(HWND filter) {
+    Window* best = nullptr;
+    for (auto& [h, w] : ctx().windows) {
+        if (!w->visible || w->destroying || w->invalid.empty())
+            continue;
+        if (filter && w->handle != filter)
+            continue;
+        if (!best || w->order < best->order)
+            best = w.get();
+    }
+    return best;
+}
+
+Timer* due_timer(HWND filter, std::uint64_t now) {
+    Timer* best = nullptr;
+    for (auto& t : ctx().timers) {
+        if (t.deadline > now)
+            continue;
+        if (filter && t.window != filter)
+            continue;
+        if (!best || t.deadline < best->deadline)
+            best = &t;
+    }
+    return best;
+}
+
+bool range_has(UINT lo, UINT hi, UINT m) {
+    return (lo == 0 && hi == 0) || (m >= lo && m <= hi);
+}
+
+bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+    auto& c = ctx();
+    for (;;) {
+        for (auto it = c.queue.begin(); it != c.queue.end(); ++it) {
+            if (!matches(*it, filter, lo, hi))
+                continue;
+            MSG m = *it;
+            if (remove) {
+                c.queue.erase(it);
+                // Windows asks the window for its cursor before it gets a mouse message.
+                if (is_mouse_message(m.message) && IsWindow(m.hwnd))
+                    SendMessageA(m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd),
+                                 MAKELPARAM(HTCLIENT, m.message));
+            }
+            *out = m;
+            return true;
+        }
+        if (!poll_host())
+            break;
+    }
+    if (c.quit_pending && range_has(lo, hi, WM_QUIT)) {
+        if (remove)
+            c.quit_pending = false;
+        *out = make_msg(nullptr, WM_QUIT, WPARAM(c.quit_code), 0);
+        return true;
+    }
+    if (range_has(lo, hi, WM_PAINT))
+        if (Window* w = paint_candidate(filter)) {
+            *out = make_msg(w->handle, WM_PAINT, 0, 0);
+            return true;
+        }
+    if (range_has(lo, hi, WM_TIMER)) {
+        const std::uint64_t now = win32::host().now_ms();
+        if (Timer* t = due_timer(filter, now)) {
+            *out = make_msg(t->window, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc));
+            if (remove) {
+                // The next deadline stays on the timer's own grid; expiries missed while the
+                // program was busy are dropped, not queued.
+                const std::uint64_t p = std::max<UINT>(t->period, 1);
+                t->deadline += p;
+                if (t->deadline <= now)
+                    t->deadline += ((now - t->deadline) / p + 1) * p;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool anything_ready() {
+    auto& c = ctx();
+    if (!c.queue.empty() || c.quit_pending || paint_candidate(nullptr))
+        return true;
+    return due_timer(nullptr, win32::host().now_ms()) != nullptr;
+}
+
+// Blocks until the host delivers something or the nearest timer or pending present is due.
+void block() {
+    auto& c = ctx();
+    auto& host = win32::host();
+    present_all();
+    int timeout = host.flush_presents();
+    if (!c.timers.empty()) {
+        const std::uint64_t now = host.now_ms();
+        std::uint64_t next = UINT64_MAX;
+        for (auto& t : c.timers)
+            next = std::min(next, t.deadline);
+        const std::uint64_t wait = next > now ? next - now : 0;
+        const int t = int(std::min<std::uint64_t>(wait, INT_MAX));
+        timeout = timeout < 0 ? t : std::min(timeout, t);
+    }
+    host::Event ev;
+    if (host.wait_event(ev, timeout))
+        translate(ev);
+}
+
+} // namespace
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
+    if (!msg)
+        return FALSE;
+    present_all();
+    return peek(msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
+    if (!msg || (hwnd && !IsWindow(hwnd)))
+        return -1;
+    present_all();
+    while (!peek(msg, hwnd, lo, hi, true))
+        block();
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI WaitMessage() {
+    present_all();
+    while (!anything_ready()) {
+        if (poll_host())
+            continue;
+        block();
+    }
+    return TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+        return FALSE;
+    const int vk = int(msg->wParam);
+    char ch = 0;
+    if (vk >= 'A' && vk <= 'Z')
+        ch = char(vk - 'A' + 'a'); // no shift state reaches us: lower case
+    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE ||
+             vk == VK_BACK || vk == VK_TAB)
+        ch = char(vk);
+    if (!ch)
+        return FALSE;
+    const UINT m = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    ctx().queue.push_back(make_msg(msg->hwnd, m, WPARAM(std::uint8_t(ch)), msg->lParam));
+    return TRUE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+    if (!msg)
+        return 0;
+    LRESULT result = 0;
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        // Only a proc that a live timer names is called.
+        TIMERPROC proc = nullptr;
+        for (auto& t : ctx().timers)
+            if (t.window == msg->hwnd && t.id == msg->wParam &&
+                reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
+                proc = t.proc;
+        if (proc)
+            proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    } else if (Window* w = find_window(msg->hwnd)) {
+        result = w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    }
+    present_all();
+    return result;
+}
+
+BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (hwnd && !find_window(hwnd))
+        return FALSE;
+    ctx().queue.push_back(make_msg(hwnd, message, wparam, lparam));
+    return TRUE;
+}
+
+LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Window* w = find_window(hwnd);
+    if (!w)
+        return 0;
+    return w->proc(hwnd, message, wparam, lparam);
+}
+
+void WINAPI PostQuitMessage(int code) {
+    auto& c = ctx();
+    c.quit_pending = true;
+    c.quit_code = code;
+}
+
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    auto& c = ctx();
+    auto& host = win32::host();
+    if (hwnd && !find_window(hwnd))
+        return 0;
+    if (!host.timers_available())
+        return 0;
+    // As on Windows: periods below 10 ms are raised to 10.
+    elapse = std::clamp<UINT>(elapse, 10, 0x7FFFFFFF);
+    const std::uint64_t deadline = host.now_ms() + elapse;
+    if (!hwnd) {
+        // A thread timer: a new identifier unless an existing one is named.
+        for (auto& t : c.timers)
+            if (!t.window && id != 0 && t.id == id) {
+                t = Timer{nullptr, id, elapse, deadline, proc};
+                return id;
+            }
+        const UINT_PTR nid = c.next_thread_timer++;
+        c.timers.push_back(Timer{nullptr, nid, elapse, deadline, proc});
+        return nid;
+    }
+    for (auto& t : c.timers)
+        if (t.window == hwnd && t.id == id) {
+            t = Timer{hwnd, id, elapse, deadline, proc};
+            return id ? id : 1;
+        }
+    c.timers.push_back(Timer{hwnd, id, elapse, deadline, proc});
+    return id ? id : 1;
+}
+
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
+    auto& c = ctx();
+    const auto before = c.timers.size();
+    std::erase_if(c.timers, [&](const Timer& t) { return t.window == hwnd && t.id == id; });
+    return c.timers.size() == before ? FALSE : TRUE;
+}

@@ -1,0 +1,546 @@
+// USER: window classes, windows, painting, cursors, message boxes and system metrics.
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "context.h"
+#include "res/res.h"
+#include "win32/platform.h"
+
+using namespace win32::detail;
+
+namespace {
+
+constexpr int kCaptionHeight = 23; // the classic caption height
+
+raster::Rect client_rect(const Window& w) {
+    return {0, 0, w.w, w.h};
+}
+
+void apply_cursor() {
+    auto& c = ctx();
+    const bool visible = c.cursor_count >= 0 && c.current_cursor != nullptr;
+    if (c.cursor_shown != visible) {
+        c.cursor_shown = visible;
+        win32::host().set_cursor_visible(visible);
+    }
+}
+
+} // namespace
+
+namespace win32::detail {
+
+void mark_dirty(Window& window, const raster::Rect& rect) {
+    const raster::Rect r = raster::intersect(rect, client_rect(window));
+    if (r.empty())
+        return;
+    auto& d = window.dirty;
+    for (auto& existing : d)
+        if (raster::intersect(existing, r) == r)
+            return;
+    d.push_back(r);
+    // Many small rectangles cost more to hand over than their bounding box does to show.
+    if (d.size() > 32) {
+        raster::Rect all = d.front();
+        for (auto& e : d)
+            all = raster::unite(all, e);
+        d.assign(1, all);
+    }
+}
+
+void present_all() {
+    auto& host = win32::host();
+    for (auto& [h, w] : ctx().windows) {
+        if (w->dirty.empty() || !w->visible || w->host_id == 0)
+            continue;
+        host.present(w->host_id, w->dirty);
+        w->dirty.clear();
+    }
+}
+
+void invalidate(Window& window, const raster::Rect* rect, bool erase) {
+    const raster::Rect r =
+        rect ? raster::intersect(*rect, client_rect(window)) : client_rect(window);
+    if (r.empty())
+        return;
+    window.invalid = window.invalid.empty() ? r : raster::unite(window.invalid, r);
+    window.erase_pending = window.erase_pending || erase;
+}
+
+void release_window_dcs(HWND hwnd) {
+    auto& dcs = ctx().dcs;
+    for (auto it = dcs.begin(); it != dcs.end();) {
+        const auto kind = it->second->kind;
+        if ((kind == Dc::Kind::Window || kind == Dc::Kind::Paint) && it->second->window == hwnd)
+            it = dcs.erase(it);
+        else
+            ++it;
+    }
+}
+
+void set_active(HWND hwnd, bool active) {
+    auto& c = ctx();
+    if (c.active == active) {
+        if (active)
+            c.active_window = hwnd;
+        return;
+    }
+    c.active = active;
+    c.active_window = active ? hwnd : nullptr;
+    if (auto& hook = activation_hook())
+        hook(hwnd, active);
+    std::vector<HWND> all;
+    for (auto& [h, w] : c.windows)
+        if (!w->destroying)
+            all.push_back(w->handle);
+    if (active) {
+        for (HWND w : all)
+            SendMessageA(w, WM_ACTIVATEAPP, TRUE, 0);
+        if (IsWindow(hwnd)) {
+            SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+            SendMessageA(hwnd, WM_SETFOCUS, 0, 0);
+        }
+    } else {
+        if (IsWindow(hwnd))
+            SendMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+        for (HWND w : all)
+            SendMessageA(w, WM_ACTIVATEAPP, FALSE, 0);
+        if (IsWindow(hwnd))
+            SendMessageA(hwnd, WM_KILLFOCUS, 0, 0);
+    }
+}
+
+} // namespace win32::detail
+
+// ---- Classes and windows ----------------------------------------------------------------------
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
+    if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc)
+        return 0;
+    auto& c = ctx();
+    const std::string key = lower(wc->lpszClassName);
+    if (c.classes.count(key))
+        return 0; // already registered, as on Windows
+    WindowClass cls;
+    cls.wc = *wc;
+    cls.name = wc->lpszClassName;
+    if (wc->lpszMenuName && !IS_INTRESOURCE(wc->lpszMenuName))
+        cls.menu_name = wc->lpszMenuName;
+    auto& stored = c.classes[key] = std::move(cls);
+    stored.wc.lpszClassName = stored.name.c_str();
+    stored.wc.lpszMenuName = stored.menu_name.empty() ? nullptr : stored.menu_name.c_str();
+    return ATOM(0xC000 + c.classes.size());
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) {
+    if (!name || IS_INTRESOURCE(name))
+        return FALSE;
+    auto& c = ctx();
+    const std::string key = lower(name);
+    for (auto& [h, w] : c.windows)
+        if (w->class_key == key)
+            return FALSE;
+    return c.classes.erase(key) ? TRUE : FALSE;
+}
+
+HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE inst, LPVOID param) {
+    auto& c = ctx();
+    if (!class_name || IS_INTRESOURCE(class_name))
+        return nullptr;
+    auto cls = c.classes.find(lower(class_name));
+    if (cls == c.classes.end())
+        return nullptr;
+    // Only top-level windows: each is a host window.
+    if ((style & WS_CHILD) || (parent && !find_window(parent)))
+        return nullptr;
+    auto& host = win32::host();
+    if (x == CW_USEDEFAULT) {
+        x = 0;
+        y = 0;
+    }
+    if (width == CW_USEDEFAULT) {
+        width = host.screen_width();
+        height = host.screen_height();
+    }
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const std::string title = window_name ? window_name : "";
+    const host::WindowId hid = host.create_window(x, y, width, height, title);
+    if (hid == 0)
+        return nullptr;
+
+    auto w = std::make_unique<Window>();
+    const auto hv = c.new_handle();
+    w->handle = handle_of<HWND>(hv);
+    w->proc = cls->second.wc.lpfnWndProc;
+    w->class_key = cls->first;
+    w->class_style = cls->second.wc.style;
+    w->class_cursor = cls->second.wc.hCursor;
+    w->class_brush = cls->second.wc.hbrBackground;
+    w->style = style;
+    w->ex_style = ex_style;
+    w->x = x;
+    w->y = y;
+    w->w = width;
+    w->h = height;
+    w->title = title;
+    w->host_id = hid;
+    w->order = c.window_order++;
+    HWND hwnd = w->handle;
+    c.windows[hv] = std::move(w);
+
+    CREATESTRUCTA cs{};
+    cs.lpCreateParams = param;
+    cs.hInstance = inst;
+    cs.hMenu = menu;
+    cs.hwndParent = parent;
+    cs.cx = width;
+    cs.cy = height;
+    cs.x = x;
+    cs.y = y;
+    cs.style = LONG(style);
+    cs.lpszName = window_name;
+    cs.lpszClass = class_name;
+    cs.dwExStyle = ex_style;
+    if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    if (!IsWindow(hwnd))
+        return nullptr;
+    if (style & WS_VISIBLE) {
+        find_window(hwnd)->style &= ~DWORD(WS_VISIBLE);
+        ShowWindow(hwnd, SW_SHOW);
+    }
+    return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
+    Window* w = find_window(hwnd);
+    if (!w || w->destroying)
+        return FALSE;
+    const bool was_visible = w->visible;
+    auto& host = win32::host();
+    if (cmd == SW_HIDE) {
+        if (was_visible) {
+            w->visible = false;
+            w->style &= ~DWORD(WS_VISIBLE);
+            host.show_window(w->host_id, false);
+            SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
+        }
+        return was_visible;
+    }
+    if (!was_visible) {
+        w->visible = true;
+        w->style |= WS_VISIBLE;
+        host.show_window(w->host_id, true);
+        // What was drawn while hidden is shown together with the first paint.
+        mark_dirty(*w, client_rect(*w));
+        SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    }
+    const bool activate = cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE;
+    if (activate && IsWindow(hwnd))
+        set_active(hwnd, true);
+    w = find_window(hwnd);
+    if (w && !w->sized_once) {
+        w->sized_once = true;
+        SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->w, w->h));
+    }
+    w = find_window(hwnd);
+    if (w && !was_visible)
+        invalidate(*w, nullptr, true);
+    return was_visible;
+}
+
+BOOL WINAPI UpdateWindow(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    if (!w)
+        return FALSE;
+    if (w->visible && !w->invalid.empty()) {
+        SendMessageA(hwnd, WM_PAINT, 0, 0);
+        present_all();
+    }
+    return TRUE;
+}
+
+BOOL WINAPI DestroyWindow(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    if (!w)
+        return FALSE;
+    if (w->destroying)
+        return TRUE;
+    w->destroying = true;
+    SendMessageA(hwnd, WM_DESTROY, 0, 0);
+
+    auto& c = ctx();
+    std::erase_if(c.timers, [&](const Timer& t) { return t.window == hwnd; });
+    std::erase_if(c.queue, [&](const MSG& m) { return m.hwnd == hwnd; });
+    release_window_dcs(hwnd);
+    w = find_window(hwnd);
+    if (w && w->host_id != 0)
+        win32::host().destroy_window(w->host_id);
+    c.windows.erase(key(hwnd));
+    if (c.active_window == hwnd) {
+        c.active_window = nullptr;
+        if (c.windows.empty())
+            c.active = false;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND hwnd) {
+    return find_window(hwnd) ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsWindowVisible(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    return w && w->visible ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
+    Window* w = find_window(hwnd);
+    if (!w || !rect)
+        return FALSE;
+    *rect = RECT{0, 0, w->w, w->h};
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
+    Window* w = find_window(hwnd);
+    if (!w || !rect)
+        return FALSE;
+    *rect = RECT{w->x, w->y, w->x + w->w, w->y + w->h};
+    return TRUE;
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
+    Window* w = find_window(hwnd);
+    if (!w || index != GWLP_USERDATA)
+        return 0;
+    return w->user_data;
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+    Window* w = find_window(hwnd);
+    if (!w || index != GWLP_USERDATA)
+        return 0;
+    return std::exchange(w->user_data, value);
+}
+
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    Window* w = find_window(hwnd);
+    if (!w)
+        return 0;
+    switch (msg) {
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        if (BeginPaint(hwnd, &ps))
+            EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        Brush* brush = find_brush(w->class_brush);
+        Dc* dc = find_dc(reinterpret_cast<HDC>(wparam));
+        if (!brush || brush->hollow || !dc)
+            return 0;
+        fill_rect(*dc, client_rect(*w), brush->colour);
+        return 1;
+    }
+    case WM_SETCURSOR:
+        if (LOWORD(lparam) == HTCLIENT && w->class_cursor) {
+            SetCursor(w->class_cursor);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_SYSKEYDOWN:
+        if (wparam == VK_F4)
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wparam & 0xFFF0) == SC_CLOSE)
+            SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    default:
+        return 0;
+    }
+}
+
+// ---- Painting ---------------------------------------------------------------------------------
+
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    std::optional<raster::Rect> r;
+    if (rect)
+        r = raster::Rect{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
+    if (!hwnd) {
+        for (auto& [h, w] : ctx().windows)
+            invalidate(*w, r ? &*r : nullptr, erase != FALSE);
+        return TRUE;
+    }
+    Window* w = find_window(hwnd);
+    if (!w)
+        return FALSE;
+    invalidate(*w, r ? &*r : nullptr, erase != FALSE);
+    return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
+    Window* w = find_window(hwnd);
+    if (!w)
+        return FALSE;
+    if (!rect) {
+        w->invalid = {};
+        w->erase_pending = false;
+        return TRUE;
+    }
+    // The invalid area is kept as one rectangle: validating one that covers it clears it.
+    const raster::Rect r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
+    if (raster::intersect(w->invalid, r) == w->invalid) {
+        w->invalid = {};
+        w->erase_pending = false;
+    }
+    return TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+    Window* w = find_window(hwnd);
+    if (!w || !ps)
+        return nullptr;
+    const raster::Rect area = w->invalid;
+    const bool erase = w->erase_pending;
+    w->invalid = {};
+    w->erase_pending = false;
+    Dc dc;
+    dc.kind = Dc::Kind::Paint;
+    dc.window = hwnd;
+    dc.clip = area;
+    HDC hdc = new_dc(std::move(dc));
+    std::memset(ps, 0, sizeof *ps);
+    ps->hdc = hdc;
+    ps->rcPaint = RECT{area.x, area.y, area.x + std::max(area.w, 0), area.y + std::max(area.h, 0)};
+    ps->fErase = FALSE;
+    if (erase)
+        ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) == 0;
+    return hdc;
+}
+
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) {
+    if (!ps)
+        return FALSE;
+    Dc* dc = find_dc(ps->hdc);
+    if (dc && dc->kind == Dc::Kind::Paint)
+        ctx().dcs.erase(key(ps->hdc));
+    return TRUE;
+}
+
+HDC WINAPI GetDC(HWND hwnd) {
+    Dc dc;
+    if (hwnd) {
+        if (!find_window(hwnd))
+            return nullptr;
+        dc.kind = Dc::Kind::Window;
+        dc.window = hwnd;
+    } else {
+        dc.kind = Dc::Kind::Screen;
+    }
+    return new_dc(std::move(dc));
+}
+
+int WINAPI ReleaseDC(HWND, HDC hdc) {
+    Dc* dc = find_dc(hdc);
+    if (!dc || (dc->kind != Dc::Kind::Window && dc->kind != Dc::Kind::Screen))
+        return 0;
+    ctx().dcs.erase(key(hdc));
+    return 1;
+}
+
+// ---- Cursor, icons, message boxes, metrics -----------------------------------------------------
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE inst, LPCSTR name) {
+    // The program carries no cursor resources: only the system's cursors exist.
+    if (inst || !IS_INTRESOURCE(name))
+        return nullptr;
+    auto& m = ctx().system_cursors;
+    auto it = m.find(int(reinterpret_cast<std::uintptr_t>(name)));
+    return it == m.end() ? nullptr : it->second;
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+    auto& c = ctx();
+    if (cursor && !c.cursors.count(key(cursor)))
+        return nullptr;
+    HCURSOR previous = std::exchange(c.current_cursor, cursor);
+    apply_cursor();
+    return previous;
+}
+
+int WINAPI ShowCursor(BOOL show) {
+    auto& c = ctx();
+    c.cursor_count += show ? 1 : -1;
+    apply_cursor();
+    return c.cursor_count;
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT point) {
+    if (!point)
+        return FALSE;
+    int x = 0, y = 0;
+    win32::host().cursor_position(x, y);
+    point->x = x;
+    point->y = y;
+    return TRUE;
+}
+
+HICON WINAPI LoadIconA(HINSTANCE inst, LPCSTR name) {
+    auto& c = ctx();
+    if (!name)
+        return nullptr;
+    if (!inst) {
+        if (!IS_INTRESOURCE(name))
+            return nullptr;
+        auto it = c.system_icons.find(int(reinterpret_cast<std::uintptr_t>(name)));
+        return it == c.system_icons.end() ? nullptr : it->second;
+    }
+    if (inst != win32::instance())
+        return nullptr;
+    constexpr std::uint16_t kGroupIcon = 14;
+    const res::Entry* e =
+        IS_INTRESOURCE(name)
+            ? res::find(std::uint16_t(reinterpret_cast<std::uintptr_t>(name)), kGroupIcon)
+            : res::find(std::string_view(name), kGroupIcon);
+    if (!e)
+        return nullptr;
+    auto h = c.new_handle();
+    c.icons[h] = 0;
+    return handle_of<HICON>(h);
+}
+
+int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+    present_all();
+    win32::host().message_box(caption ? caption : "Error", text ? text : "");
+    return IDOK;
+}
+
+int WINAPI GetSystemMetrics(int index) {
+    auto& host = win32::host();
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+        return host.screen_width();
+    case SM_CYSCREEN:
+        return host.screen_height();
+    case SM_CYFULLSCREEN:
+        return std::max(host.screen_height() - kCaptionHeight, 0);
+    case SM_CYCAPTION:
+        return kCaptionHeight;
+    default:
+        return 0;
+    }
+}
