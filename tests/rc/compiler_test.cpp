@@ -38,7 +38,7 @@ class Compiler : public ::testing::Test {
 };
 
 TEST_F(Compiler, ReadsNamesIdsCommentsAndOptions) {
-    const std::string text = "// skiff's pictures\n"
+    const std::string text = "\xEF\xBB\xBF// skiff's pictures\n"
                              "\n"
                              "   \t\n"
                              "All BITMAP \"art/tiny.bmp\"\n"

@@ -291,6 +291,10 @@ void append_literal(std::string& out, std::span<const std::uint8_t> bytes) {
 
 Description parse_description(std::string_view text, const std::filesystem::path& origin) {
     Parser parser(origin);
+    // Windows editors like to start a file with a UTF-8 byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     int number = 0;
     while (!text.empty()) {
         ++number;
