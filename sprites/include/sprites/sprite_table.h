@@ -4,6 +4,10 @@
 // the same names forward here, passing the client size (read at every step) and the runtime's
 // generator as the random source: any callable returning a fresh non-negative integer.
 //
+//   sprites::SpriteTable<12> Sprites;
+//   void TZScrWindow::CNewXY() { Sprites.CNewXY(WSize.x, WSize.y); }
+//   void TZScrWindow::DoCreate(int index) { Sprites.DoCreate(index, _lrand); }
+//
 // Integer arithmetic only; nothing here draws. Slots 0..NUM_SPRITES-1 are in play.
 
 #include <cassert>
