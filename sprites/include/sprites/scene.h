@@ -66,11 +66,14 @@ struct Scene {
     }
 
     // SetupWindow after the frame window's own: the two work bitmaps and the 10 ms timer.
+    // The stretched copy is 850 x 650, or as large as the window where the window is larger,
+    // so that a screen beyond that size gets background everywhere instead of stale pixels.
     template <class W> static void Setup(W& w) {
         TClientDC dc(w.HWindow);
         w.ScratchBmp = new TBitmap(dc, kScratchSize, kScratchSize, false);
-        w.StrchedBmp = new TBitmap(dc, kStretchedWidth, kStretchedHeight, false);
-        w.Timer = w.SetTimer(w.HWindow, 1, 10, 0);
+        w.StrchedBmp = new TBitmap(dc, w.Attr.W > kStretchedWidth ? w.Attr.W : kStretchedWidth,
+                                   w.Attr.H > kStretchedHeight ? w.Attr.H : kStretchedHeight, false);
+        w.Timer = (int)w.SetTimer(w.HWindow, 1, 10, 0);
         if (w.Timer == 0)
             w.MessageBox("NO TIMERS T1", "Error", MB_OK);
     }
