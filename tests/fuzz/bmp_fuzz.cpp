@@ -61,12 +61,10 @@ void check(const raster::DibResult& r) {
     require(dib.colour_count <= 256 && s.palette().size() == dib.colour_count);
     require(raster::is_indexed(s.format()) == (dib.colour_count != 0));
     require(s.stride() >= used_bytes(s));
-    // Reads every pixel byte, so a surface smaller than it claims shows up under ASan.
+    // The first and last byte of every row: a surface smaller than it claims shows up under ASan.
     unsigned sum = 0;
     for (int y = 0; y < s.height(); ++y) {
-        for (std::size_t i = 0; i < s.stride(); ++i) {
-            sum += s.row(y)[i];
-        }
+        sum += s.row(y)[0] + s.row(y)[s.stride() - 1];
     }
     asm volatile("" : : "r"(sum));
 

@@ -724,3 +724,49 @@ TEST(BmpCoreHeader, OneBitWithThreeByteEntries) {
 }
 
 } // namespace
+
+namespace {
+
+// Corpus pictures through the encoder: every stored form a picture fits gives back the pixels
+// the reference image holds. (Synthetic pictures are covered with the encoder's own tests.)
+TEST(CorpusRoundTrip, EncodedFormsDecodeToTheReference) {
+    struct Case {
+        const char* name;
+        const char* sha256;
+        std::vector<raster::BmpForm> forms; // empty: the 24-bit form
+    };
+    using F = raster::BmpForm;
+    const Case cases[] = {
+        {"pal4.bmp", kPal4, {F::Index4, F::Index4Rle4}},
+        {"pal4rle.bmp", kPal4, {F::Index4, F::Index4Rle4}},
+        {"pal8.bmp", kPal8, {F::Index8, F::Index8Rle8}},
+        {"pal8os2.bmp", kPal8, {F::Index8, F::Index8Rle8}},
+        {"pal8w125.bmp",
+         "1b8f23a68d74b9b6404759f35d52bb0fe534530edb77cdd0ebac7eb2c59a5582",
+         {F::Index8, F::Index8Rle8}},
+        {"rgb24.bmp", kRgb24, {}},
+        {"rgb32bf.bmp", kRgb24, {}},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = bmp_test::read_file(bmp_test::corpus_path(std::string("g/") + c.name));
+        const DibResult original = raster::decode_bmp_file(bytes);
+        ASSERT_TRUE(original) << c.name << ": " << original.error;
+        std::vector<std::vector<std::uint8_t>> files;
+        for (raster::BmpForm form : c.forms) {
+            files.push_back(raster::encode_bmp(original.dib->image, form));
+        }
+        if (c.forms.empty()) {
+            files.push_back(raster::encode_bmp_rgb24(original.dib->image));
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(std::string(c.name) + " form " + std::to_string(i));
+            ASSERT_FALSE(files[i].empty());
+            const DibResult back = raster::decode_bmp_file(files[i]);
+            ASSERT_TRUE(back) << back.error;
+            EXPECT_EQ(back.dib->colour_count, original.dib->colour_count);
+            EXPECT_EQ(bmp_test::sha256_hex(bmp_test::rgb_bytes(back.dib->image)), c.sha256);
+        }
+    }
+}
+
+} // namespace
