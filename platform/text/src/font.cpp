@@ -412,8 +412,10 @@ class FtFont final : public Font {
 
     Glyph render(std::uint8_t byte) const {
         Glyph g;
-        if (!face_)
+        if (!face_) {
+            g.advance = sizing_.average_width;
             return g;
+        }
         // A character the face lacks draws its missing-glyph shape, as on the platform.
         const FT_UInt index = FT_Get_Char_Index(face_, FT_ULong(cp1252_to_unicode(byte)));
         constexpr FT_Int32 flags = FT_LOAD_TARGET_MONO | FT_LOAD_RENDER;

@@ -1,0 +1,47 @@
+// With no font installed at all, a font still has its cell and draws no glyphs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "text_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const bool kConfigured = [] {
+    const fs::path dir = fs::temp_directory_path() / ("text-nofont-" + std::to_string(getpid()));
+    fs::create_directories(dir / "fonts");
+    std::ofstream(dir / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << (dir / "fonts").string()
+        << "</dir>\n  <cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
+    return true;
+}();
+
+TEST(NoFont, KeepsTheCellAndDrawsOnlyStrokes) {
+    ASSERT_TRUE(kConfigured);
+    text::FontDesc d = text_test::effects_font();
+    const auto font = text::Font::get(d);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->file().empty());
+    EXPECT_EQ(font->cell_height(), 12);
+    EXPECT_EQ(font->average_width(), 6);
+    EXPECT_EQ(font->text_width("abc"), 18);
+
+    raster::Surface dst = raster::Surface::create(40, 20, raster::PixelFormat::Xrgb8888);
+    font->draw(dst, 2, 2, "abc", 0xFFFFFF, dst.bounds());
+    EXPECT_TRUE(text_test::ink_of(dst).empty());
+
+    d.underline = true;
+    text::Font::get(d)->draw(dst, 2, 2, "abc", 0xFFFFFF, dst.bounds());
+    const auto ink = text_test::ink_of(dst);
+    EXPECT_EQ(ink.left, 2);
+    EXPECT_EQ(ink.right, 2 + 18 - 1);
+    EXPECT_GE(ink.top, 2 + font->ascent());
+    EXPECT_LT(ink.bottom, 2 + font->cell_height());
+}
+
+} // namespace
