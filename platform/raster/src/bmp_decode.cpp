@@ -10,7 +10,9 @@
 //   file; otherwise the pixels are taken to follow the colour table.
 // - A colour table of more than 256 entries (biClrUsed) is stepped over, only its first 256
 //   entries are taken. Direct-colour pictures may carry a table; it is stepped over, not taken.
-// - The last row of uncompressed pixels may lack its padding.
+// - biSizeImage and bfSize are not trusted: uncompressed pixels are measured from the width,
+//   an RLE stream is read up to its end-of-bitmap or the end of the input. The last row of
+//   uncompressed pixels may lack its padding.
 // - BI_BITFIELDS masks must be contiguous and inside the pixel's bits; a zero mask gives 0.
 //   Channels of other widths than 8 are widened exactly: round(v * 255 / (2^n - 1)).
 
