@@ -130,14 +130,14 @@ struct CrystalView {
 };
 
 // Soft colours of the eight tips: icy blues and violets with a warm pair.
-const std::array<Colour, 8> kTipTint = {{{150, 205, 255},
-                                         {205, 170, 255},
-                                         {255, 175, 225},
-                                         {170, 240, 255},
-                                         {120, 170, 255},
-                                         {230, 190, 255},
-                                         {255, 215, 170},
-                                         {160, 255, 225}}};
+const std::array<Colour, 8> kTipTint = {{{110, 185, 255},
+                                         {185, 130, 255},
+                                         {255, 130, 205},
+                                         {120, 235, 255},
+                                         {80, 135, 255},
+                                         {220, 150, 255},
+                                         {255, 196, 120},
+                                         {110, 255, 205}}};
 
 Colour shade_crystal(const CrystalView& view, const Hit& hit) {
     const double sign = hit.tetra == 0 ? 1.0 : -1.0;
@@ -157,16 +157,24 @@ Colour shade_crystal(const CrystalView& view, const Hit& hit) {
             tip = i;
         }
     }
-    const Colour tint = mix(Colour{200, 225, 255}, kTipTint[std::size_t(hit.tetra * 4 + tip)], 0.7);
+    const Colour tint =
+        mix(Colour{215, 235, 255}, kTipTint[std::size_t(hit.tetra * 4 + tip)], 0.85);
     const V3 key = normalize(V3{-0.45, 0.65, 0.62});
     const V3 fill = normalize(V3{0.75, -0.35, 0.45});
+    const V3 sparkle = normalize(V3{0.7, 0.55, 0.5});
     const V3 eye{0, 0, 1};
     const double diff = std::max(0.0, dot(n, key));
-    const double spec = powi(std::max(0.0, dot(n, normalize(key + eye))), 48);
+    const double spec = powi(std::max(0.0, dot(n, normalize(key + eye))), 36) +
+                        powi(std::max(0.0, dot(n, normalize(sparkle + eye))), 60);
     const double fill_d = std::max(0.0, dot(n, fill));
-    const double fres = powi(1.0 - std::max(0.0, dot(n, eye)), 3);
-    Colour c = tint * (0.30 + 0.70 * diff) + Colour{255, 255, 255} * (1.3 * spec) +
-               Colour{150, 110, 255} * (0.45 * fill_d) + Colour{190, 225, 255} * (0.35 * fres);
+    // Light gathers towards each tip, as if bounced inside the stone.
+    const double tipness = 1.0 - clamp01(std::sqrt(best) / 1.7);
+    // What the facet mirrors: a deep blue below, ice above, a rosy horizon between.
+    const V3 r = n * (2.0 * dot(n, eye)) - eye;
+    Colour env = mix(Colour{30, 40, 120}, Colour{215, 238, 255}, smoothstep(-0.3, 0.8, r.y));
+    env = env + Colour{255, 130, 215} * (0.45 * exp_det(-r.y * r.y / 0.02));
+    Colour c = tint * ((0.22 + 0.90 * diff) * (0.70 + 0.60 * tipness)) + env * 0.30 +
+               Colour{255, 255, 255} * (1.4 * spec) + Colour{160, 120, 255} * (0.35 * fill_d);
     // Ridges (the tetrahedron's own edges) shine; valleys where the two meet are shaded.
     double ridge = 1e30;
     for (int i = 0; i < 4; ++i) {
@@ -182,9 +190,6 @@ Colour shade_crystal(const CrystalView& view, const Hit& hit) {
     }
     c = mix(c, Colour{245, 250, 255}, 0.75 * (1.0 - smoothstep(0.0, 0.07, ridge)));
     c = c * (0.72 + 0.28 * smoothstep(0.0, 0.09, valley));
-    // Faint inner reflections: a few bands across each facet, shifted by its tip.
-    const double band = sin_det(dot(hit.point, V3{2.3, -1.7, 3.1}) * 3.0 + tip * 1.7 + hit.tetra);
-    c = c * (0.92 + 0.08 * band);
     return c;
 }
 
@@ -235,14 +240,14 @@ Figure render_crystal(int k) {
     const bool seen = hit_star(view.to_body(o), dir_body, front) &&
                       std::fabs(view.to_view(front.point).z - p.z) < 0.2;
     if (seen) {
-        const double power = 0.55 + 0.45 * cos_det(2.0 * kPi * along);
-        const double len = std::min({4.0 + 9.0 * power, gx - 1.0, 62.0 - gx, gy - 1.0, 62.0 - gy});
+        const double power = 0.65 + 0.35 * cos_det(2.0 * kPi * along);
+        const double len = std::min({7.0 + 11.0 * power, gx - 1.0, 62.0 - gx, gy - 1.0, 62.0 - gy});
         for (int y = 0; y < kCell; ++y) {
             for (int x = 0; x < kCell; ++x) {
                 const double dx = x + 0.5 - gx, dy = y + 0.5 - gy;
                 const double ax = std::fabs(dx), ay = std::fabs(dy);
                 const double d2 = dx * dx + dy * dy;
-                double v = 1.1 * exp_det(-d2 / 2.2);
+                double v = 1.2 * exp_det(-d2 / 3.0);
                 v += exp_det(-dy * dy / 0.3) * std::max(0.0, 1.0 - ax / len);
                 v += exp_det(-dx * dx / 0.3) * std::max(0.0, 1.0 - ay / len);
                 const double u1 = (dx + dy) * 0.70710678, u2 = (dx - dy) * 0.70710678;
@@ -492,7 +497,7 @@ struct MoonScene {
     double radius = 14.5;
     double ring_in = 19.5, ring_out = 27.8, gap_in = 23.0, gap_out = 23.9;
     V3 axis; // the spin axis and ring normal, in view space (x right, y up, z to the viewer)
-    V3 light = normalize(V3{-0.62, 0.48, 0.62});
+    V3 light = normalize(V3{-0.80, 0.40, 0.45});
     std::vector<Crater> craters = make_craters();
     MoonScene() {
         // Tip the ring towards the viewer, then roll it a little.
@@ -535,16 +540,16 @@ double ring_density(const MoonScene& s, double r) {
 
 Colour ring_colour(const MoonScene& s, double r) {
     const double t = (r - s.ring_in) / (s.ring_out - s.ring_in);
-    const Colour inner{150, 175, 220}, mid{225, 205, 165}, outer{175, 190, 225};
+    const Colour inner{120, 170, 230}, mid{245, 215, 160}, outer{200, 175, 235};
     Colour c = t < 0.5 ? mix(inner, mid, t * 2.0) : mix(mid, outer, (t - 0.5) * 2.0);
-    return c * (0.75 + 0.25 * value_noise2(r * 3.1, 1.0, 78));
+    return c * (0.80 + 0.30 * value_noise2(r * 3.1, 1.0, 78));
 }
 
 Colour shade_moon(const MoonScene& s, V3 p, double spin) {
     const V3 n = p * (1.0 / s.radius);
     const V3 nb = rotate(n, s.axis, -spin);
     const V3 slope = crater_slope(s, nb);
-    const V3 nbump = normalize(nb - slope * 0.16);
+    const V3 nbump = normalize(nb - slope * 0.09);
     const V3 nv = rotate(nbump, s.axis, spin);
     double diff = std::max(0.0, dot(nv, s.light));
     // The ring's shadow on the moon.
@@ -561,12 +566,12 @@ Colour shade_moon(const MoonScene& s, V3 p, double spin) {
     const Colour albedo =
         mix(Colour{222, 222, 235}, Colour{150, 150, 178}, maria) * (0.85 + 0.15 * grit);
     const Colour earthshine{40, 48, 80};
-    return albedo * diff * 1.05 + earthshine * (0.6 + 0.4 * n.z);
+    return albedo * diff * 1.2 + earthshine * ((0.6 + 0.4 * n.z) * (1.0 - diff));
 }
 
 Colour shade_ring(const MoonScene& s, V3 p, double r) {
     const double lit_side = std::fabs(dot(s.axis, s.light));
-    double light = 0.35 + 0.75 * lit_side;
+    double light = 0.55 + 0.75 * lit_side;
     // The moon's shadow across the ring: does the way to the light pass through the moon?
     const double along = dot(p, s.light) * -1.0;
     if (along > 0.0) {

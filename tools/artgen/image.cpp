@@ -183,9 +183,15 @@ void map_to_palette(const Canvas& canvas, const std::vector<raster::Rgb>& palett
         {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
     const int w = canvas.w, h = canvas.h;
     out.resize(std::size_t(w) * std::size_t(h), 0);
-    // Exact nearest-entry answers, remembered per colour.
-    std::vector<std::uint16_t> memo(std::size_t(1) << 24, 0xFFFF);
+    // Exact nearest-entry answers, remembered per colour; worth it only for big pictures.
+    std::vector<std::uint16_t> memo;
+    if (std::size_t(w) * std::size_t(h) >= 65536) {
+        memo.assign(std::size_t(1) << 24, 0xFFFF);
+    }
     auto lookup = [&](Rgb8 c) {
+        if (memo.empty()) {
+            return nearest(palette, first, count, c);
+        }
         std::uint16_t& slot =
             memo[(std::size_t(c.r) << 16) | (std::size_t(c.g) << 8) | std::size_t(c.b)];
         if (slot == 0xFFFF) {

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         std::copy(part.begin(), part.end(), atlas.begin());
         for (int k = 0; k < 60; ++k) {
             const std::vector<std::uint8_t> cell =
-                map_figure(cells[std::size_t(k)], palette, 1, kCrystal, Dither::Ordered);
+                map_figure(cells[std::size_t(k)], palette, 1, kCrystal, Dither::None);
             const int ox = 64 * (k % 10), oy = 480 + 64 * (k / 10);
             for (int y = 0; y < 64; ++y) {
                 for (int x = 0; x < 64; ++x) {

@@ -86,20 +86,22 @@ Canvas render_nebula_sky() {
             const double n = fbm2(px + 1.9 * qx, py + 1.9 * qy, 6, 13);
             // The cloud keeps to a band that winds across the sky from upper left to lower right.
             const double centre = 110.0 + 0.42 * x + 38.0 * sin_det(x / 95.0);
-            const double d = (y - centre) / 135.0;
+            const double d = (y - centre) / 150.0;
             const double band = exp_det(-d * d);
             const double dust = smoothstep(0.50, 0.72, fbm2(px * 2.3 + 3.0, py * 2.3 + 7.0, 5, 14));
-            const double dens = smoothstep(0.38, 0.86, n) * band * (1.0 - 0.85 * dust);
+            const double dens = smoothstep(0.33, 0.80, n) * band * (1.0 - 0.85 * dust);
             const double hue = fbm2(px * 1.2 + qx, py * 1.2 + qy, 4, 15);
             Colour neb = hue < 0.5 ? mix(teal, violet, smoothstep(0.30, 0.50, hue))
                                    : mix(violet, magenta, smoothstep(0.50, 0.68, hue));
             Colour col = sky_gradient(double(y) / kH, top, bottom);
             col = col * (1.0 - 0.5 * dust * band);
-            col = col + neb * (0.85 * dens) + core * (0.55 * dens * dens * dens);
+            const double wisp = smoothstep(0.55, 0.75, fbm2(px * 3.1 + qx * 2.0, py * 3.1, 4, 16));
+            col = col + neb * (0.95 * dens) + core * (0.55 * dens * dens * dens) +
+                  mix(teal, magenta, hue) * (0.25 * wisp * band * (1.0 - dust));
             c.at(x, y) = col;
         }
     }
-    star_field(c, 0x5EEDC0DEull, 2600, 12, kH, [](double x, double y) {
+    star_field(c, 0x5EEDC0DEull, 2600, 16, kH, [](double x, double y) {
         const double centre = 110.0 + 0.42 * x + 38.0 * sin_det(x / 95.0);
         const double d = (y - centre) / 160.0;
         return 0.45 + 0.55 * exp_det(-d * d);
@@ -237,22 +239,26 @@ Canvas render_dunes() {
         return 0.25 + 0.75 * exp_det(-d * d);
     });
     // Dunes: three layers of smooth crests, each darker and nearer.
-    const double base[3] = {372.0, 398.0, 430.0};
-    const double amp[3] = {26.0, 38.0, 44.0};
+    const double base[3] = {385.0, 415.0, 452.0};
+    const double amp[3] = {40.0, 52.0, 60.0};
     const double scale[3] = {110.0, 160.0, 210.0};
     const Colour shade[3] = {{10, 11, 24}, {6, 7, 16}, {2, 2, 6}};
-    const Colour rim[3] = {{26, 26, 46}, {18, 18, 34}, {10, 10, 20}};
+    const Colour rim[3] = {{40, 38, 64}, {28, 26, 48}, {16, 14, 30}};
     for (int layer = 0; layer < 3; ++layer) {
         for (int x = 0; x < kW; ++x) {
-            const double crest = base[layer] - amp[layer] * fbm2(x / scale[layer], 0.3 * layer, 3,
-                                                                 61 + std::uint32_t(layer));
+            // Dune crests: peaks of a folded sine, their heights varied by noise.
+            const double wobble = fbm2(x / scale[layer], 0.3 * layer, 3, 61 + std::uint32_t(layer));
+            const double fold =
+                1.0 - std::fabs(sin_det(x / scale[layer] * 1.3 + 1.7 * layer + 2.0 * wobble));
+            const double crest =
+                base[layer] - amp[layer] * (0.3 + 0.7 * fold * fold) * (0.6 + 0.8 * wobble);
             for (int y = 0; y < kH; ++y) {
                 const double below = y + 0.5 - crest;
                 if (below < 0.0) {
                     continue;
                 }
                 // Starlight leaves a thin pale edge on each crest.
-                const double edge = exp_det(-below / 1.6);
+                const double edge = exp_det(-below / 2.2);
                 c.at(x, y) = mix(shade[layer], rim[layer], edge);
             }
         }
