@@ -126,11 +126,57 @@ inline std::uint32_t result(std::uint32_t old, std::uint32_t v, std::uint32_t cv
     }
 }
 
+template <F Format>
+void copy_bytes(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
+                int sx, int n) {
+    constexpr std::size_t bytes = std::size_t(value_mask(Format) == 0xff     ? 1
+                                              : value_mask(Format) == 0xffff ? 2
+                                                                             : 3);
+    std::memcpy(dst_row + std::size_t(dx) * bytes, src_row + std::size_t(sx) * bytes,
+                std::size_t(n) * bytes);
+}
+
+// 16-bit pixels onto the same format, kept in 16-bit lanes so that a vector holds twice as
+// many as the generic widening to 32 bits would.
+template <Op O>
+void same16(const KernelContext& c, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
+            int sx, int n) {
+    std::uint8_t* __restrict d = dst_row + 2 * std::size_t(dx);
+    const std::uint8_t* __restrict s = src_row + 2 * std::size_t(sx);
+    if (O == Op::Keyed && c.key > 0xffff) { // no 16-bit value can match
+        std::memcpy(d, s, 2 * std::size_t(n));
+        return;
+    }
+    const std::uint16_t key = std::uint16_t(c.key);
+    for (int i = 0; i < n; ++i) {
+        std::uint16_t a, b;
+        std::memcpy(&a, s + 2 * std::size_t(i), 2);
+        std::memcpy(&b, d + 2 * std::size_t(i), 2);
+        std::uint16_t r;
+        if constexpr (O == Op::And) {
+            r = std::uint16_t(a & b);
+        } else if constexpr (O == Op::Paint) {
+            r = std::uint16_t(a | b);
+        } else {
+            r = a == key ? b : a;
+        }
+        std::memcpy(d + 2 * std::size_t(i), &r, 2);
+    }
+}
+
 template <F S, F D, Op O>
 void row_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
                 int sx, int n) {
     std::uint8_t* __restrict d = dst_row;
     const std::uint8_t* __restrict s = src_row;
+    if constexpr (S == D && !indexed(S) && value_mask(S) != 0xffffff) {
+        if constexpr (O == Op::Copy) {
+            copy_bytes<S>(c, dst_row, dx, src_row, sx, n);
+        } else {
+            same16<O>(c, dst_row, dx, src_row, sx, n);
+        }
+        return;
+    }
     const std::uint32_t* lut = c.lut.data();
     const std::uint32_t key = c.key;
     for (int i = 0; i < n; ++i) {
@@ -152,29 +198,6 @@ void stretch_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx,
         const std::uint32_t cv = to_dst<S, D>(lut, v);
         const std::uint32_t old = O == Op::Copy ? 0 : Px<D>::load(d, dx + i);
         Px<D>::store(d, dx + i, result<D, O>(old, v, cv, 0));
-    }
-}
-
-template <F Format>
-void copy_bytes(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
-                int sx, int n) {
-    constexpr std::size_t bytes = std::size_t(value_mask(Format) == 0xff     ? 1
-                                              : value_mask(Format) == 0xffff ? 2
-                                                                             : 3);
-    std::memcpy(dst_row + std::size_t(dx) * bytes, src_row + std::size_t(sx) * bytes,
-                std::size_t(n) * bytes);
-}
-
-// The X byte is cleared on the way, so this is a masked copy rather than a memcpy.
-void copy_xrgb8888(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
-                   int sx, int n) {
-    std::uint8_t* __restrict d = dst_row + 4 * std::size_t(dx);
-    const std::uint8_t* __restrict s = src_row + 4 * std::size_t(sx);
-    for (int i = 0; i < n; ++i) {
-        std::uint32_t v;
-        std::memcpy(&v, s + 4 * std::size_t(i), 4);
-        v &= 0xffffff;
-        std::memcpy(d + 4 * std::size_t(i), &v, 4);
     }
 }
 
@@ -208,41 +231,41 @@ template <F S, F D, Op O> constexpr FastPath stretch_path(std::string_view name)
 
 // Every pair whose conversion needs no search of a colour table: any source onto a byte-wide
 // direct destination, and indexed sources (through the per-call table) onto Index8.
-#define STARFALL_PAIRS(M, O, KIND)                                                                 \
-    M(Index1, Index8, O, KIND)                                                                     \
-    M(Index4, Index8, O, KIND)                                                                     \
-    M(Index8, Index8, O, KIND)                                                                     \
-    M(Index1, Rgb555, O, KIND)                                                                     \
-    M(Index4, Rgb555, O, KIND)                                                                     \
-    M(Index8, Rgb555, O, KIND)                                                                     \
-    M(Rgb555, Rgb555, O, KIND)                                                                     \
-    M(Rgb565, Rgb555, O, KIND)                                                                     \
-    M(Rgb24, Rgb555, O, KIND)                                                                      \
-    M(Xrgb8888, Rgb555, O, KIND)                                                                   \
-    M(Index1, Rgb565, O, KIND)                                                                     \
-    M(Index4, Rgb565, O, KIND)                                                                     \
-    M(Index8, Rgb565, O, KIND)                                                                     \
-    M(Rgb555, Rgb565, O, KIND)                                                                     \
-    M(Rgb565, Rgb565, O, KIND)                                                                     \
-    M(Rgb24, Rgb565, O, KIND)                                                                      \
-    M(Xrgb8888, Rgb565, O, KIND)                                                                   \
-    M(Index1, Rgb24, O, KIND)                                                                      \
-    M(Index4, Rgb24, O, KIND)                                                                      \
-    M(Index8, Rgb24, O, KIND)                                                                      \
-    M(Rgb555, Rgb24, O, KIND)                                                                      \
-    M(Rgb565, Rgb24, O, KIND)                                                                      \
-    M(Rgb24, Rgb24, O, KIND)                                                                       \
-    M(Xrgb8888, Rgb24, O, KIND)                                                                    \
-    M(Index1, Xrgb8888, O, KIND)                                                                   \
-    M(Index4, Xrgb8888, O, KIND)                                                                   \
-    M(Index8, Xrgb8888, O, KIND)                                                                   \
-    M(Rgb555, Xrgb8888, O, KIND)                                                                   \
-    M(Rgb565, Xrgb8888, O, KIND)                                                                   \
-    M(Rgb24, Xrgb8888, O, KIND)                                                                    \
-    M(Xrgb8888, Xrgb8888, O, KIND)
+#define STARFALL_PAIRS(M, O, KIND, LABEL)                                                          \
+    M(Index1, Index8, O, KIND, LABEL)                                                              \
+    M(Index4, Index8, O, KIND, LABEL)                                                              \
+    M(Index8, Index8, O, KIND, LABEL)                                                              \
+    M(Index1, Rgb555, O, KIND, LABEL)                                                              \
+    M(Index4, Rgb555, O, KIND, LABEL)                                                              \
+    M(Index8, Rgb555, O, KIND, LABEL)                                                              \
+    M(Rgb555, Rgb555, O, KIND, LABEL)                                                              \
+    M(Rgb565, Rgb555, O, KIND, LABEL)                                                              \
+    M(Rgb24, Rgb555, O, KIND, LABEL)                                                               \
+    M(Xrgb8888, Rgb555, O, KIND, LABEL)                                                            \
+    M(Index1, Rgb565, O, KIND, LABEL)                                                              \
+    M(Index4, Rgb565, O, KIND, LABEL)                                                              \
+    M(Index8, Rgb565, O, KIND, LABEL)                                                              \
+    M(Rgb555, Rgb565, O, KIND, LABEL)                                                              \
+    M(Rgb565, Rgb565, O, KIND, LABEL)                                                              \
+    M(Rgb24, Rgb565, O, KIND, LABEL)                                                               \
+    M(Xrgb8888, Rgb565, O, KIND, LABEL)                                                            \
+    M(Index1, Rgb24, O, KIND, LABEL)                                                               \
+    M(Index4, Rgb24, O, KIND, LABEL)                                                               \
+    M(Index8, Rgb24, O, KIND, LABEL)                                                               \
+    M(Rgb555, Rgb24, O, KIND, LABEL)                                                               \
+    M(Rgb565, Rgb24, O, KIND, LABEL)                                                               \
+    M(Rgb24, Rgb24, O, KIND, LABEL)                                                                \
+    M(Xrgb8888, Rgb24, O, KIND, LABEL)                                                             \
+    M(Index1, Xrgb8888, O, KIND, LABEL)                                                            \
+    M(Index4, Xrgb8888, O, KIND, LABEL)                                                            \
+    M(Index8, Xrgb8888, O, KIND, LABEL)                                                            \
+    M(Rgb555, Xrgb8888, O, KIND, LABEL)                                                            \
+    M(Rgb565, Xrgb8888, O, KIND, LABEL)                                                            \
+    M(Rgb24, Xrgb8888, O, KIND, LABEL)                                                             \
+    M(Xrgb8888, Xrgb8888, O, KIND, LABEL)
 
-#define STARFALL_PATH(S, D, O, KIND) KIND<F::S, F::D, Op::O>(#S "->" #D " " #O),
-#define STARFALL_SAME(Format, fn)                                                                  \
+#define STARFALL_PATH(S, D, O, KIND, LABEL) KIND<F::S, F::D, Op::O>(#S "->" #D LABEL #O),
+#define STARFALL_SAME_PALETTE(Format, fn)                                                          \
     FastPath{#Format " same-format copy",                                                          \
              F::Format,                                                                            \
              F::Format,                                                                            \
@@ -252,25 +275,21 @@ template <F S, F D, Op O> constexpr FastPath stretch_path(std::string_view name)
              fn,                                                                                   \
              nullptr},
 
-// Looked up in order: the same-format copies come before the general entries they refine.
+// Looked up in order: a same-palette copy comes before the general entry it refines.
 constexpr FastPath kFastPaths[] = {
-    STARFALL_SAME(Index1, &copy_packed<F::Index1>)     //
-    STARFALL_SAME(Index4, &copy_packed<F::Index4>)     //
-    STARFALL_SAME(Index8, &copy_bytes<F::Index8>)      //
-    STARFALL_SAME(Rgb555, &copy_bytes<F::Rgb555>)      //
-    STARFALL_SAME(Rgb565, &copy_bytes<F::Rgb565>)      //
-    STARFALL_SAME(Rgb24, &copy_bytes<F::Rgb24>)        //
-    STARFALL_SAME(Xrgb8888, &copy_xrgb8888)            //
-    STARFALL_PAIRS(STARFALL_PATH, Copy, row_path)      //
-    STARFALL_PAIRS(STARFALL_PATH, And, row_path)       //
-    STARFALL_PAIRS(STARFALL_PATH, Paint, row_path)     //
-    STARFALL_PAIRS(STARFALL_PATH, Keyed, row_path)     //
-    STARFALL_PAIRS(STARFALL_PATH, Copy, stretch_path)  //
-    STARFALL_PAIRS(STARFALL_PATH, And, stretch_path)   //
-    STARFALL_PAIRS(STARFALL_PATH, Paint, stretch_path) //
+    STARFALL_SAME_PALETTE(Index1, &copy_packed<F::Index1>)          //
+    STARFALL_SAME_PALETTE(Index4, &copy_packed<F::Index4>)          //
+    STARFALL_SAME_PALETTE(Index8, &copy_bytes<F::Index8>)           //
+    STARFALL_PAIRS(STARFALL_PATH, Copy, row_path, " ")              //
+    STARFALL_PAIRS(STARFALL_PATH, And, row_path, " ")               //
+    STARFALL_PAIRS(STARFALL_PATH, Paint, row_path, " ")             //
+    STARFALL_PAIRS(STARFALL_PATH, Keyed, row_path, " ")             //
+    STARFALL_PAIRS(STARFALL_PATH, Copy, stretch_path, " stretch ")  //
+    STARFALL_PAIRS(STARFALL_PATH, And, stretch_path, " stretch ")   //
+    STARFALL_PAIRS(STARFALL_PATH, Paint, stretch_path, " stretch ") //
 };
 
-#undef STARFALL_SAME
+#undef STARFALL_SAME_PALETTE
 #undef STARFALL_PATH
 #undef STARFALL_PAIRS
 

@@ -22,7 +22,8 @@ struct KernelContext {
     std::uint32_t key = 0;     // raw source value skipped by Op::Keyed
     bool same_palette = false; // both indexed with identical colour tables
     // Indexed source only: destination value for each source index, built once per call.
-    std::array<std::uint32_t, 256> lut{};
+    // Left unset otherwise: clearing it would cost more than a small blit.
+    std::array<std::uint32_t, 256> lut;
 };
 
 // One row of an unscaled operation: n pixels from source x sx to destination x dx.

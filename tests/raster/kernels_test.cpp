@@ -1,0 +1,221 @@
+// The fast paths against the generic path: the same random operations through both must give
+// the same bytes.
+
+#include "kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "raster_test_util.h"
+
+namespace raster {
+namespace {
+
+using detail::Op;
+using detail::Paths;
+
+enum class Call { Blit, Keyed, Stretch };
+
+struct Job {
+    Call call;
+    Rop rop;
+    Rect src_rect, dst_rect;
+    int dx, dy;
+    std::uint32_t key;
+};
+
+int coord(std::mt19937& rng, int size) {
+    return int(rng() % std::uint32_t(size + 24)) - 12;
+}
+int extent(std::mt19937& rng, int most) {
+    return int(rng() % std::uint32_t(most + 3)) - 2;
+}
+
+Rect random_rect(std::mt19937& rng, const Surface& s, int most) {
+    return {coord(rng, s.width()), coord(rng, s.height()), extent(rng, most), extent(rng, most)};
+}
+
+// Palettes: sometimes the same for both, sometimes different, short or missing.
+void give_palettes(std::mt19937& rng, Surface& src, Surface& dst) {
+    const std::size_t sizes[] = {0, 2, 16, 100, 256};
+    src.set_palette(test::random_palette(rng, sizes[rng() % 5]));
+    if (rng() % 2) {
+        dst.set_palette(src.palette());
+    } else {
+        dst.set_palette(test::random_palette(rng, sizes[rng() % 5]));
+    }
+}
+
+void run(const Job& j, Surface& dst, const Surface& src, Paths paths) {
+    switch (j.call) {
+    case Call::Blit:
+        detail::blit(dst, j.dx, j.dy, src, j.src_rect, j.rop, paths);
+        break;
+    case Call::Keyed:
+        detail::blit_keyed(dst, j.dx, j.dy, src, j.src_rect, j.key, paths);
+        break;
+    case Call::Stretch:
+        detail::stretch(dst, j.dst_rect, src, j.src_rect, j.rop, paths);
+        break;
+    }
+}
+
+Op op_of(const Job& j) {
+    if (j.call == Call::Keyed) {
+        return Op::Keyed;
+    }
+    return j.rop == Rop::SrcCopy ? Op::Copy : j.rop == Rop::SrcAnd ? Op::And : Op::Paint;
+}
+
+TEST(Kernels, FastPathsMatchTheGenericPath) {
+    std::mt19937 rng(20261218);
+    std::set<std::string> used;
+    const Call calls[] = {Call::Blit, Call::Keyed, Call::Stretch};
+    const Rop rops[] = {Rop::SrcCopy, Rop::SrcAnd, Rop::SrcPaint};
+    for (PixelFormat sf : test::kAllFormats) {
+        for (PixelFormat df : test::kAllFormats) {
+            for (Call call : calls) {
+                for (Rop rop : rops) {
+                    if (call == Call::Keyed && rop != Rop::SrcCopy) {
+                        continue;
+                    }
+                    for (int round = 0; round < 24; ++round) {
+                        Surface src =
+                            test::random_surface(rng, 1 + int(rng() % 40), 1 + int(rng() % 30), sf);
+                        Surface fast =
+                            test::random_surface(rng, 1 + int(rng() % 50), 1 + int(rng() % 30), df);
+                        give_palettes(rng, src, fast);
+                        Job j{call,
+                              rop,
+                              random_rect(rng, src, 48),
+                              random_rect(rng, fast, 64),
+                              coord(rng, fast.width()),
+                              coord(rng, fast.height()),
+                              0};
+                        if (round % 4 == 0) { // whole surfaces, the common case
+                            j.src_rect = src.bounds();
+                            j.dst_rect = fast.bounds();
+                            j.dx = j.dy = 0;
+                        }
+                        std::uint32_t probe = 0;
+                        get_pixel(src, int(rng() % std::uint32_t(src.width())), 0, probe);
+                        j.key = round % 3 == 0 ? 0x12345 : probe;
+
+                        Surface generic = fast;
+                        run(j, fast, src, Paths::Fast);
+                        run(j, generic, src, Paths::GenericOnly);
+                        const std::string name(
+                            detail::kernel_name(fast, src, op_of(j), call == Call::Stretch));
+                        used.insert(name);
+                        ASSERT_EQ(test::bytes_of(fast), test::bytes_of(generic))
+                            << "kernel " << name << ", " << int(sf) << "->" << int(df) << ", call "
+                            << int(call) << ", round " << round;
+                    }
+                }
+            }
+        }
+    }
+    // Every fast path in the table took part.
+    for (const detail::FastPath& p : detail::fast_paths()) {
+        EXPECT_TRUE(used.count(std::string(p.name))) << p.name;
+    }
+}
+
+// Large shapes cross the vector widths and the one-long-row case of packed surfaces.
+TEST(Kernels, LargeSurfacesMatchTheGenericPath) {
+    std::mt19937 rng(5);
+    const std::pair<PixelFormat, PixelFormat> pairs[] = {
+        {PixelFormat::Rgb565, PixelFormat::Rgb565},
+        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888},
+        {PixelFormat::Rgb565, PixelFormat::Xrgb8888},
+        {PixelFormat::Xrgb8888, PixelFormat::Rgb565},
+        {PixelFormat::Index8, PixelFormat::Rgb565},
+        {PixelFormat::Index8, PixelFormat::Xrgb8888},
+        {PixelFormat::Index4, PixelFormat::Xrgb8888},
+        {PixelFormat::Index1, PixelFormat::Xrgb8888},
+    };
+    for (auto [sf, df] : pairs) {
+        Surface src = test::random_surface(rng, 640, 48, sf);
+        src.set_palette(test::random_palette(rng, 256));
+        for (Rop rop : {Rop::SrcCopy, Rop::SrcAnd, Rop::SrcPaint}) {
+            Surface fast = test::random_surface(rng, 640, 48, df);
+            Surface generic = fast;
+            detail::blit(fast, 0, 0, src, src.bounds(), rop, Paths::Fast);
+            detail::blit(generic, 0, 0, src, src.bounds(), rop, Paths::GenericOnly);
+            EXPECT_EQ(test::bytes_of(fast), test::bytes_of(generic)) << int(sf) << "->" << int(df);
+
+            std::uint32_t key = 0;
+            get_pixel(src, 3, 3, key);
+            detail::blit_keyed(fast, 0, 0, src, src.bounds(), key, Paths::Fast);
+            detail::blit_keyed(generic, 0, 0, src, src.bounds(), key, Paths::GenericOnly);
+            EXPECT_EQ(test::bytes_of(fast), test::bytes_of(generic));
+
+            Surface big_fast = test::random_surface(rng, 1000, 111, df);
+            Surface big_generic = big_fast;
+            const Rect dr{-7, 3, 1013, 150};
+            detail::stretch(big_fast, dr, src, src.bounds(), rop, Paths::Fast);
+            detail::stretch(big_generic, dr, src, src.bounds(), rop, Paths::GenericOnly);
+            EXPECT_EQ(test::bytes_of(big_fast), test::bytes_of(big_generic));
+        }
+    }
+}
+
+// An entry that another one shadows would never run; a repeated name would hide it here.
+TEST(Kernels, EveryFastPathIsReachableAndNamedOnce) {
+    std::set<std::string> names;
+    for (const detail::FastPath& p : detail::fast_paths()) {
+        EXPECT_TRUE(names.insert(std::string(p.name)).second) << p.name;
+        EXPECT_TRUE((p.row != nullptr) != (p.stretch != nullptr)) << p.name;
+        const bool same = p.needs == detail::Needs::SamePalette;
+        EXPECT_EQ(detail::find_fast_path(p.src, p.dst, p.op, p.stretch != nullptr, same), &p)
+            << p.name;
+    }
+}
+
+TEST(Kernels, TheNamedFastPathsExist) {
+    struct Want {
+        PixelFormat src, dst;
+        Op op;
+        bool stretching, same_palette;
+    };
+    const Want wants[] = {
+        {PixelFormat::Index1, PixelFormat::Index1, Op::Copy, false, true},
+        {PixelFormat::Index4, PixelFormat::Index4, Op::Copy, false, true},
+        {PixelFormat::Index8, PixelFormat::Index8, Op::Copy, false, true},
+        {PixelFormat::Rgb555, PixelFormat::Rgb555, Op::Copy, false, false},
+        {PixelFormat::Rgb565, PixelFormat::Rgb565, Op::Copy, false, false},
+        {PixelFormat::Rgb24, PixelFormat::Rgb24, Op::Copy, false, false},
+        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888, Op::Copy, false, false},
+        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888, Op::And, false, false},
+        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888, Op::Paint, false, false},
+        {PixelFormat::Rgb565, PixelFormat::Rgb565, Op::Keyed, false, false},
+        {PixelFormat::Rgb565, PixelFormat::Xrgb8888, Op::Copy, false, false},
+        {PixelFormat::Xrgb8888, PixelFormat::Rgb565, Op::Copy, false, false},
+        {PixelFormat::Index8, PixelFormat::Rgb565, Op::Copy, false, false},
+        {PixelFormat::Index8, PixelFormat::Xrgb8888, Op::Copy, false, false},
+        {PixelFormat::Index4, PixelFormat::Xrgb8888, Op::Copy, false, false},
+        {PixelFormat::Index4, PixelFormat::Rgb565, Op::Copy, false, false},
+        {PixelFormat::Index1, PixelFormat::Xrgb8888, Op::Copy, false, false},
+        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888, Op::Copy, true, false},
+        {PixelFormat::Index8, PixelFormat::Xrgb8888, Op::Copy, true, false},
+        {PixelFormat::Index8, PixelFormat::Rgb565, Op::Copy, true, false},
+    };
+    for (const Want& w : wants) {
+        const detail::FastPath* p =
+            detail::find_fast_path(w.src, w.dst, w.op, w.stretching, w.same_palette);
+        ASSERT_NE(p, nullptr) << int(w.src) << "->" << int(w.dst) << " op " << int(w.op);
+        EXPECT_EQ(p->src, w.src);
+        EXPECT_EQ(p->dst, w.dst);
+        EXPECT_EQ(p->op, w.op);
+        EXPECT_EQ(p->stretch != nullptr, w.stretching);
+    }
+    // Same-format indexed copies copy indices only when the tables agree.
+    EXPECT_EQ(
+        detail::find_fast_path(PixelFormat::Index4, PixelFormat::Index4, Op::Copy, false, false),
+        nullptr);
+}
+
+} // namespace
+} // namespace raster
