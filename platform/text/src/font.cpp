@@ -53,6 +53,7 @@ struct Span {
 struct Glyph {
     int advance = 0;
     std::vector<Span> spans;
+    int top = 0, bottom = 0, left = 0, right = 0; // bounds of the spans, half-open
 };
 
 long round_div(long long num, long long den) {
@@ -92,7 +93,7 @@ DesignMetrics design_metrics(FT_Face face) {
     } else if (FT_Load_Char(face, 'x', FT_LOAD_NO_SCALE) == 0 && face->glyph->advance.x > 0) {
         m.average = face->glyph->advance.x;
     } else {
-        m.average = m.units_per_em / 2;
+        m.average = std::max(1L, m.units_per_em / 2);
     }
     if (face->underline_thickness > 0) {
         m.underline_pos = face->underline_position;
@@ -180,10 +181,11 @@ void place_cell(const DesignMetrics& m, const FontDesc& desc, const Ink& ink, Si
     // Both strokes stay inside the cell, so overdrawing the cell covers them.
     s.underline_rows = std::min(rows(m.underline_size), cell_rows);
     s.underline_top = int(round_div(-m.underline_pos * s.y_ppem, upem)) - s.underline_rows / 2;
-    s.underline_top = std::clamp(s.underline_top, -s.ascent, s.descent - s.underline_rows);
+    // Low bound last: a stroke as tall as the cell starts at its top.
+    s.underline_top = std::max(std::min(s.underline_top, s.descent - s.underline_rows), -s.ascent);
     s.strikeout_rows = std::min(rows(m.strikeout_size), cell_rows);
     s.strikeout_top = -int(round_div(m.strikeout_pos * s.y_ppem, upem));
-    s.strikeout_top = std::clamp(s.strikeout_top, -s.ascent, s.descent - s.strikeout_rows);
+    s.strikeout_top = std::max(std::min(s.strikeout_top, s.descent - s.strikeout_rows), -s.ascent);
 }
 
 // Row writers, one per pixel width, chosen once per draw.
@@ -352,8 +354,19 @@ class FtFont final : public Font {
         long long pen = x;
         for (char c : cp1252) {
             const Glyph& g = glyph(std::uint8_t(c));
-            for (const Span& s : g.spans)
-                fill_span<Fill>(dst, a, baseline + s.dy, pen + s.dx, pen + s.dx + s.len, pixel);
+            if (!g.spans.empty()) {
+                const long long gx = pen, gy = baseline;
+                if (gx + g.left >= a.x0 && gx + g.right <= a.x1 && gy + g.top >= a.y0 &&
+                    gy + g.bottom <= a.y1) {
+                    for (const Span& s : g.spans)
+                        Fill::fill(dst.row(int(gy + s.dy)), int(gx + s.dx), int(gx + s.dx + s.len),
+                                   pixel);
+                } else if (gx + g.right > a.x0 && gx + g.left < a.x1 && gy + g.bottom > a.y0 &&
+                           gy + g.top < a.y1) {
+                    for (const Span& s : g.spans)
+                        fill_span<Fill>(dst, a, gy + s.dy, gx + s.dx, gx + s.dx + s.len, pixel);
+                }
+            }
             pen += g.advance;
         }
         if (desc_.underline || desc_.strikeout) {
@@ -445,6 +458,16 @@ class FtFont final : public Font {
                     ++c;
                 g.spans.push_back(
                     {int(r) - slot->bitmap_top, slot->bitmap_left + int(start), int(c - start)});
+            }
+        }
+        if (!g.spans.empty()) {
+            g.top = g.left = INT_MAX;
+            g.bottom = g.right = INT_MIN;
+            for (const Span& s : g.spans) {
+                g.top = std::min(g.top, s.dy);
+                g.bottom = std::max(g.bottom, s.dy + 1);
+                g.left = std::min(g.left, s.dx);
+                g.right = std::max(g.right, s.dx + s.len);
             }
         }
         return g;
