@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "text_test_util.h"
 
 namespace {
@@ -106,6 +108,28 @@ TEST(CellHeight, SetsTheEmFromWinAscentAndDescent) {
         EXPECT_NEAR(cap_height(Font::get(desc("Times New Roman", cell))), em * 1341.0 / 2048.0,
                     kHinting)
             << cell;
+    }
+}
+
+// Hinting can take a descender a row deeper than winDescent says; the cell still holds all of it.
+// The same em asked for as a character height has room to spare and shows the whole glyphs.
+TEST(CellHeight, KeepsDescendersWhole) {
+    for (int cell : {12, 13, 16, 20, 24, 31}) {
+        const int em = int(std::lround(cell * 2048.0 / 2268.0));
+        const auto by_cell = Font::get(desc("Times New Roman", cell));
+        const auto by_em = Font::get(desc("Times New Roman", -em));
+        auto glyphs = [](const std::shared_ptr<const Font>& font) {
+            Surface dst = Surface::create(120, font->cell_height() + 8, PixelFormat::Xrgb8888);
+            font->draw(dst, 2, 4, "gjpqy|()", kWhite, dst.bounds());
+            auto ink = ink_of(dst);
+            ink.top -= 4 + font->ascent(); // relative to the baseline
+            ink.bottom -= 4 + font->ascent();
+            return ink;
+        };
+        const auto a = glyphs(by_cell), b = glyphs(by_em);
+        EXPECT_EQ(a.count, b.count) << cell;
+        EXPECT_EQ(a.top, b.top) << cell;
+        EXPECT_EQ(a.bottom, b.bottom) << cell;
     }
 }
 
