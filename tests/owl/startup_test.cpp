@@ -44,9 +44,19 @@ TEST_F(StartupTest, OwlMainGetsTheArgumentsAndGivesTheStatus) {
 
 TEST_F(StartupTest, AnUncaughtFrameworkExceptionShowsOneBoxAndFails) {
     res::clear();
+    // As a program whose main window loads its pictures in its constructor.
+    struct TPictureFrame : TFrameWindow {
+        TPictureFrame() : TFrameWindow(0, "pictures"), Picture(new TBitmap(*GetModule(), 3)) {}
+        ~TPictureFrame() { delete Picture; }
+        TBitmap* Picture;
+    };
+    struct TApp : TApplication {
+        TApp() : TApplication(0, ::Module, 0) {}
+        void InitMainWindow() { MainWindow = new TPictureFrame; }
+    };
     owl_main = [](int, char**) {
-        TBitmap missing(::GetModuleHandleA(0), 3);
-        return 0;
+        TApp app;
+        return app.Run();
     };
     EXPECT_NE(win_main(), 0);
     ASSERT_EQ(host_->message_boxes().size(), 1u);
