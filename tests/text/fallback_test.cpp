@@ -1,30 +1,12 @@
 // Without the Liberation fonts, the stand-ins come from DejaVu.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <unistd.h>
-
 #include "text_test_util.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// fontconfig reads its configuration once, at the first font; this one sees DejaVu only.
-const bool kConfigured = [] {
-    const fs::path dir = fs::temp_directory_path() / ("text-fallback-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n"
-                                         "<fontconfig>\n"
-                                         "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-                                         "  <cachedir>"
-                                      << (dir / "cache").string()
-                                      << "</cachedir>\n"
-                                         "</fontconfig>\n";
-    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
-    return true;
-}();
+// This process sees the DejaVu fonts only.
+const text_test::OwnFontConfig kConfig("text-fallback", "/usr/share/fonts/truetype/dejavu");
 
 struct FallbackCase {
     const char* name;
@@ -38,7 +20,6 @@ std::ostream& operator<<(std::ostream& os, const FallbackCase& c) {
 class Fallback : public testing::TestWithParam<FallbackCase> {};
 
 TEST_P(Fallback, TakesTheFaceOfTheSameKind) {
-    ASSERT_TRUE(kConfigured);
     const auto font = text::Font::get(GetParam().desc);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(text_test::file_name(font), GetParam().file) << font->file();

@@ -1,28 +1,14 @@
 // With no font installed at all, a font still has its cell and draws no glyphs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <unistd.h>
-
 #include "text_test_util.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const bool kConfigured = [] {
-    const fs::path dir = fs::temp_directory_path() / ("text-nofont-" + std::to_string(getpid()));
-    fs::create_directories(dir / "fonts");
-    std::ofstream(dir / "fonts.conf")
-        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << (dir / "fonts").string()
-        << "</dir>\n  <cachedir>" << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
-    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
-    return true;
-}();
+// This process sees an empty font folder.
+const text_test::OwnFontConfig kConfig("text-nofont");
 
 TEST(NoFont, KeepsTheCellAndDrawsOnlyStrokes) {
-    ASSERT_TRUE(kConfigured);
     text::FontDesc d = text_test::effects_font();
     const auto font = text::Font::get(d);
     ASSERT_NE(font, nullptr);

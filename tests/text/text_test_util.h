@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 #include "raster/surface.h"
 #include "text/text.h"
@@ -79,5 +82,34 @@ inline bool same_pixels(const raster::Surface& a, const raster::Surface& b) {
                 return false;
     return true;
 }
+
+// A fontconfig configuration of the process's own, with one font folder (a new empty one when
+// none is given). Made before the first font (fontconfig reads its configuration once) and
+// removed at exit, after the font cache that was made later.
+class OwnFontConfig {
+  public:
+    OwnFontConfig(const std::string& tag, std::filesystem::path fonts = {}) {
+        namespace fs = std::filesystem;
+        dir_ = fs::temp_directory_path() / (tag + "-" + std::to_string(getpid()));
+        if (fonts.empty())
+            fonts = dir_ / "fonts";
+        fs::create_directories(dir_);
+        fs::create_directories(fonts);
+        std::ofstream(dir_ / "fonts.conf")
+            << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << fonts.string()
+            << "</dir>\n  <cachedir>" << (dir_ / "cache").string()
+            << "</cachedir>\n</fontconfig>\n";
+        setenv("FONTCONFIG_FILE", (dir_ / "fonts.conf").c_str(), 1);
+    }
+    ~OwnFontConfig() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    OwnFontConfig(const OwnFontConfig&) = delete;
+    OwnFontConfig& operator=(const OwnFontConfig&) = delete;
+
+  private:
+    std::filesystem::path dir_;
+};
 
 } // namespace text_test
