@@ -12,6 +12,8 @@ void register_class(HINSTANCE instance, WNDPROC proc) {
     wc.lpfnWndProc = proc;
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorA(0, IDC_ARROW);
+    // Black rather than the usual window colour: the programs draw night scenes, and what
+    // their drawing leaves uncovered must not glare white.
     wc.hbrBackground = HBRUSH(::GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = kClassName;
     // Fails harmlessly when the class is already there.
