@@ -1,7 +1,6 @@
 #include "image.h"
 
 #include <algorithm>
-#include <array>
 
 namespace artgen {
 
@@ -15,30 +14,32 @@ Rgb8 to_rgb8(Colour c) {
 
 namespace {
 
-int distance2(const raster::Rgb& p, Rgb8 c) {
-    const int dr = int(p.r) - c.r, dg = int(p.g) - c.g, db = int(p.b) - c.b;
-    // Green counts most and blue least, roughly as the eye weighs them.
-    return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-}
+// Green counts most and blue least, roughly as the eye weighs them.
+constexpr int kWeightR = 3, kWeightG = 4, kWeightB = 2;
 
-int channel(const Rgb8& c, int k) {
-    return k == 0 ? c.r : (k == 1 ? c.g : c.b);
-}
-
-struct Box {
-    std::size_t begin, end; // range of the sample array
-    int widest = 0, spread = 0;
+// A distinct colour of the samples and how often it occurs.
+struct Entry {
+    int c[3];
+    std::int64_t n;
 };
 
-void measure(Box& box, const std::vector<Rgb8>& s) {
+struct Box {
+    std::size_t begin, end; // range of the entry array
+    int widest = 0, spread = 0;
+    std::int64_t weight = 0;
+};
+
+void measure(Box& box, const std::vector<Entry>& e) {
     int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    box.weight = 0;
     for (std::size_t i = box.begin; i < box.end; ++i) {
         for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], channel(s[i], k));
-            hi[k] = std::max(hi[k], channel(s[i], k));
+            lo[k] = std::min(lo[k], e[i].c[k]);
+            hi[k] = std::max(hi[k], e[i].c[k]);
         }
+        box.weight += e[i].n;
     }
-    const int weight[3] = {3, 4, 2};
+    const int weight[3] = {kWeightR, kWeightG, kWeightB};
     box.spread = -1;
     for (int k = 0; k < 3; ++k) {
         const int spread = (hi[k] - lo[k]) * weight[k];
@@ -49,22 +50,30 @@ void measure(Box& box, const std::vector<Rgb8>& s) {
     }
 }
 
-raster::Rgb mean_of(const std::vector<Rgb8>& s, std::size_t begin, std::size_t end) {
-    std::int64_t sum[3] = {0, 0, 0};
+raster::Rgb mean_of(const std::vector<Entry>& e, std::size_t begin, std::size_t end) {
+    std::int64_t sum[3] = {0, 0, 0}, n = 0;
     for (std::size_t i = begin; i < end; ++i) {
-        sum[0] += s[i].r, sum[1] += s[i].g, sum[2] += s[i].b;
+        for (int k = 0; k < 3; ++k) {
+            sum[k] += e[i].c[k] * e[i].n;
+        }
+        n += e[i].n;
     }
-    const auto n = std::int64_t(end - begin);
     auto avg = [n](std::int64_t v) { return std::uint8_t((v + n / 2) / n); };
     return {avg(sum[0]), avg(sum[1]), avg(sum[2])};
+}
+
+std::uint32_t pack(int r, int g, int b) {
+    return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
 }
 
 } // namespace
 
 int nearest(const std::vector<raster::Rgb>& palette, int first, int count, Rgb8 c) {
+    const raster::Rgb* p = palette.data();
     int best = first, best_d = 1 << 30;
     for (int i = first; i < first + count; ++i) {
-        const int d = distance2(palette[std::size_t(i)], c);
+        const int dr = int(p[i].r) - c.r, dg = int(p[i].g) - c.g, db = int(p[i].b) - c.b;
+        const int d = kWeightR * dr * dr + kWeightG * dg * dg + kWeightB * db * db;
         if (d < best_d) {
             best_d = d;
             best = i;
@@ -74,20 +83,35 @@ int nearest(const std::vector<raster::Rgb>& palette, int first, int count, Rgb8 
 }
 
 std::vector<raster::Rgb> make_palette(const std::vector<Rgb8>& input, int count) {
-    std::vector<Rgb8> s = input;
-    if (s.empty() || count <= 0) {
+    if (input.empty() || count <= 0) {
         return {};
     }
-    std::vector<Box> boxes{{0, s.size()}};
-    measure(boxes[0], s);
+    // Distinct colours with their counts: far fewer than samples in smooth pictures.
+    std::vector<std::uint32_t> keys;
+    keys.reserve(input.size());
+    for (const Rgb8& c : input) {
+        keys.push_back(pack(c.r, c.g, c.b));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<Entry> e;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i;
+        while (j < keys.size() && keys[j] == keys[i]) {
+            ++j;
+        }
+        e.push_back({{int(keys[i] >> 16), int((keys[i] >> 8) & 0xFF), int(keys[i] & 0xFF)},
+                     std::int64_t(j - i)});
+        i = j;
+    }
+    std::vector<Box> boxes{{0, e.size()}};
+    measure(boxes[0], e);
     while (int(boxes.size()) < count) {
-        // Split the box whose samples are most spread out, weighted by how many it holds.
+        // Split the box whose colours are most spread out, weighted by how often they occur.
         std::size_t pick = boxes.size();
         std::int64_t best = 0;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const std::int64_t n = std::int64_t(boxes[i].end - boxes[i].begin);
-            const std::int64_t score = std::int64_t(boxes[i].spread) * (n > 1 ? n : 0);
-            if (n > 1 && boxes[i].spread > 0 && score > best) {
+            const std::int64_t score = std::int64_t(boxes[i].spread) * boxes[i].weight;
+            if (boxes[i].end - boxes[i].begin > 1 && boxes[i].spread > 0 && score > best) {
                 best = score;
                 pick = i;
             }
@@ -95,61 +119,68 @@ std::vector<raster::Rgb> make_palette(const std::vector<Rgb8>& input, int count)
         if (pick == boxes.size()) {
             break;
         }
-        Box box = boxes[pick];
+        const Box box = boxes[pick];
         const int k = box.widest;
-        // A total order, so the split does not depend on the sort's treatment of ties.
-        std::sort(s.begin() + std::ptrdiff_t(box.begin), s.begin() + std::ptrdiff_t(box.end),
-                  [k](const Rgb8& a, const Rgb8& b) {
-                      const int ka = channel(a, k), kb = channel(b, k);
-                      if (ka != kb) {
-                          return ka < kb;
+        // Entries are distinct, so ordering by the channel and then the whole colour is total.
+        std::sort(e.begin() + std::ptrdiff_t(box.begin), e.begin() + std::ptrdiff_t(box.end),
+                  [k](const Entry& a, const Entry& b) {
+                      if (a.c[k] != b.c[k]) {
+                          return a.c[k] < b.c[k];
                       }
-                      return std::array{a.r, a.g, a.b} < std::array{b.r, b.g, b.b};
+                      return pack(a.c[0], a.c[1], a.c[2]) < pack(b.c[0], b.c[1], b.c[2]);
                   });
-        std::size_t mid = box.begin + (box.end - box.begin) / 2;
-        // Keep equal values on one side so that the halves really differ.
-        const int split_value = channel(s[mid], k);
-        std::size_t m = mid;
-        while (m > box.begin && channel(s[m - 1], k) == split_value) {
-            --m;
+        // Split at the weighted median, keeping equal channel values on one side.
+        std::int64_t acc = 0;
+        std::size_t m = box.begin;
+        while (m < box.end && 2 * (acc + e[m].n) <= box.weight) {
+            acc += e[m].n;
+            ++m;
         }
         if (m == box.begin) {
-            m = mid;
-            while (m < box.end && channel(s[m], k) == split_value) {
-                ++m;
+            ++m;
+        }
+        while (m < box.end && m > box.begin && e[m].c[k] == e[m - 1].c[k]) {
+            ++m;
+        }
+        if (m == box.end) {
+            m = box.begin + (box.end - box.begin) / 2;
+            while (m > box.begin && e[m].c[k] == e[m - 1].c[k]) {
+                --m;
             }
         }
         if (m == box.begin || m == box.end) {
             boxes[pick].spread = 0;
             continue;
         }
-        Box a{box.begin, m}, b{m, box.end};
-        measure(a, s);
-        measure(b, s);
-        boxes[pick] = a;
-        boxes.push_back(b);
+        Box lo{box.begin, m}, hi{m, box.end};
+        measure(lo, e);
+        measure(hi, e);
+        boxes[pick] = lo;
+        boxes.push_back(hi);
     }
     std::vector<raster::Rgb> palette;
     for (const Box& box : boxes) {
-        palette.push_back(mean_of(s, box.begin, box.end));
+        palette.push_back(mean_of(e, box.begin, box.end));
     }
     // k-means refinement in whole numbers.
     const int n = int(palette.size());
-    std::vector<int> owner(s.size());
     for (int round = 0; round < 5; ++round) {
         std::vector<std::int64_t> sum(std::size_t(n) * 4, 0);
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            const int j = nearest(palette, 0, n, s[i]);
-            std::int64_t* acc = &sum[std::size_t(j) * 4];
-            acc[0] += s[i].r, acc[1] += s[i].g, acc[2] += s[i].b, acc[3] += 1;
+        for (const Entry& entry : e) {
+            const int j = nearest(palette, 0, n, Rgb8{entry.c[0], entry.c[1], entry.c[2]});
+            std::int64_t* a = &sum[std::size_t(j) * 4];
+            for (int k = 0; k < 3; ++k) {
+                a[k] += entry.c[k] * entry.n;
+            }
+            a[3] += entry.n;
         }
         for (int j = 0; j < n; ++j) {
-            const std::int64_t* acc = &sum[std::size_t(j) * 4];
-            if (acc[3] == 0) {
+            const std::int64_t* a = &sum[std::size_t(j) * 4];
+            if (a[3] == 0) {
                 continue;
             }
-            auto avg = [&](std::int64_t v) { return std::uint8_t((v + acc[3] / 2) / acc[3]); };
-            palette[std::size_t(j)] = {avg(acc[0]), avg(acc[1]), avg(acc[2])};
+            auto avg = [&](std::int64_t v) { return std::uint8_t((v + a[3] / 2) / a[3]); };
+            palette[std::size_t(j)] = {avg(a[0]), avg(a[1]), avg(a[2])};
         }
     }
     // Dark to light, so the tables read sensibly.
@@ -158,7 +189,7 @@ std::vector<raster::Rgb> make_palette(const std::vector<Rgb8>& input, int count)
         if (la != lb) {
             return la < lb;
         }
-        return std::array{a.r, a.g, a.b} < std::array{b.r, b.g, b.b};
+        return pack(a.r, a.g, a.b) < pack(b.r, b.g, b.b);
     });
     return palette;
 }

@@ -72,6 +72,29 @@ std::vector<std::uint8_t> map_figure(const Figure& f, const std::vector<Rgb>& pa
     return index;
 }
 
+// Several figures of one size at once: stacked into one canvas so that one pass (and one
+// memo of nearest colours) serves them all. Without dithering the result is the same as
+// mapping each alone.
+std::vector<std::vector<std::uint8_t>> map_figures(const std::vector<Figure>& figures,
+                                                   const std::vector<Rgb>& palette, int first,
+                                                   int count) {
+    const int w = figures[0].image.w, h = figures[0].image.h;
+    Figure all{Canvas(w, h * int(figures.size())), {}};
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        std::copy(figures[i].image.px.begin(), figures[i].image.px.end(),
+                  all.image.px.begin() + std::ptrdiff_t(i * figures[i].image.px.size()));
+        all.cover.insert(all.cover.end(), figures[i].cover.begin(), figures[i].cover.end());
+    }
+    const std::vector<std::uint8_t> index = map_figure(all, palette, first, count, Dither::None);
+    std::vector<std::vector<std::uint8_t>> out;
+    const std::size_t one = std::size_t(w) * std::size_t(h);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        out.emplace_back(index.begin() + std::ptrdiff_t(i * one),
+                         index.begin() + std::ptrdiff_t((i + 1) * one));
+    }
+    return out;
+}
+
 struct Picture {
     std::string name; // for the contact sheet's order only
     raster::Surface surface;
@@ -168,9 +191,9 @@ int main(int argc, char** argv) {
         artgen::map_to_palette(sky, palette, 1 + kCrystal, 256 - 1 - kCrystal,
                                Dither::FloydSteinberg, nullptr, part);
         std::copy(part.begin(), part.end(), atlas.begin());
+        const auto cell_index = map_figures(cells, palette, 1, kCrystal);
         for (int k = 0; k < 60; ++k) {
-            const std::vector<std::uint8_t> cell =
-                map_figure(cells[std::size_t(k)], palette, 1, kCrystal, Dither::None);
+            const std::vector<std::uint8_t>& cell = cell_index[std::size_t(k)];
             const int ox = 64 * (k % 10), oy = 480 + 64 * (k / 10);
             for (int y = 0; y < 64; ++y) {
                 for (int x = 0; x < 64; ++x) {
@@ -268,11 +291,11 @@ int main(int argc, char** argv) {
                          "// Written by tools/artgen.\n"
                          "1 BITMAP \"art/background.bmp\"\n";
         std::vector<Picture> masks;
+        const auto frame_index = map_figures(frames, fp, 1, 255);
         for (int f = 0; f < 36; ++f) {
             char name[32];
             const Figure& fig = frames[std::size_t(f)];
-            raster::Surface frame =
-                artgen::make_surface(60, 60, map_figure(fig, fp, 1, 255, Dither::None), fp);
+            raster::Surface frame = artgen::make_surface(60, 60, frame_index[std::size_t(f)], fp);
             std::snprintf(name, sizeof name, "frame%02d.bmp", f);
             ok &= write_file(root / "reel/art" / name,
                              raster::encode_bmp(frame, raster::BmpForm::Index8));
