@@ -31,7 +31,7 @@ class DcTest : public OwlTest {
         OwlTest::TearDown();
     }
 
-    // A memory bitmap compatible with the window, filled with one colour.
+    // Sets a w x h area of a context to one colour.
     static void fill(TDC& dc, int w, int h, TColor color) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
