@@ -146,7 +146,7 @@ void Stretch8888_640x480_to_1920x1080_vs_SDL_BlitScaled(benchmark::State& state)
     SDL_Surface* s = sdl_view(src, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* d = sdl_view(sdl_dst, SDL_PIXELFORMAT_RGB888);
     compare(
-        state, 1, [&] { raster::stretch(dst, dst.bounds(), src, src.bounds(), Rop::SrcCopy); },
+        state, 4, [&] { raster::stretch(dst, dst.bounds(), src, src.bounds(), Rop::SrcCopy); },
         [&] {
             SDL_Rect to{0, 0, 1920, 1080};
             SDL_BlitScaled(s, nullptr, d, &to);

@@ -152,12 +152,26 @@ TEST(Kernels, LargeSurfacesMatchTheGenericPath) {
             detail::blit_keyed(generic, 0, 0, src, src.bounds(), key, Paths::GenericOnly);
             EXPECT_EQ(test::bytes_of(fast), test::bytes_of(generic));
 
-            Surface big_fast = test::random_surface(rng, 1000, 111, df);
-            Surface big_generic = big_fast;
-            const Rect dr{-7, 3, 1013, 150};
-            detail::stretch(big_fast, dr, src, src.bounds(), rop, Paths::Fast);
-            detail::stretch(big_generic, dr, src, src.bounds(), rop, Paths::GenericOnly);
-            EXPECT_EQ(test::bytes_of(big_fast), test::bytes_of(big_generic));
+            // Odd sizes, then whole factors of 2, 3 and 4 entered at each phase by clipping.
+            const Rect dst_rects[] = {{-7, 3, 1013, 150}, {0, 0, 1280, 96},   {-1, 5, 1280, 50},
+                                      {-7, 0, 1920, 111}, {-8, -3, 1920, 99}, {-2, 1, 2560, 48},
+                                      {-3, 0, 2560, 200}, {5, 0, 1920, 7}};
+            for (const Rect& dr : dst_rects) {
+                Surface big_fast = test::random_surface(rng, 1000, 111, df);
+                Surface big_generic = big_fast;
+                detail::stretch(big_fast, dr, src, src.bounds(), rop, Paths::Fast);
+                detail::stretch(big_generic, dr, src, src.bounds(), rop, Paths::GenericOnly);
+                EXPECT_EQ(test::bytes_of(big_fast), test::bytes_of(big_generic))
+                    << int(sf) << "->" << int(df) << " onto " << dr.x << "," << dr.y << " " << dr.w
+                    << "x" << dr.h;
+            }
+            // A source rect cut by the source's edge changes the columns, not the factor.
+            Surface part_fast = test::random_surface(rng, 300, 20, df);
+            Surface part_generic = part_fast;
+            const Rect sr{-5, -2, 100, 30};
+            detail::stretch(part_fast, {-4, 0, 300, 40}, src, sr, rop, Paths::Fast);
+            detail::stretch(part_generic, {-4, 0, 300, 40}, src, sr, rop, Paths::GenericOnly);
+            EXPECT_EQ(test::bytes_of(part_fast), test::bytes_of(part_generic));
         }
     }
 }

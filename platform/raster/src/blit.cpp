@@ -251,6 +251,12 @@ void run_stretch(Surface& dst, Rect dr, const Surface& src, Rect sr, Op op, Path
                 build_lut(c);
             }
             const int n = int(xmap.size());
+            StretchColumns cols{xmap.data(), n, 0, 0};
+            if (dr.w % sr.w == 0 && dr.w / sr.w >= 2 && dr.w / sr.w <= 4) {
+                cols.factor = dr.w / sr.w;
+                const int phase = int(((long long)x0 - dr.x) % cols.factor);
+                cols.lead = std::min(n, (cols.factor - phase) % cols.factor);
+            }
             const int dbpp = bits_per_pixel(df);
             const bool reuse_rows = op == Op::Copy && dbpp >= 8;
             const std::size_t bytes = std::size_t(n) * std::size_t(dbpp / 8);
@@ -262,7 +268,7 @@ void run_stretch(Surface& dst, Rect dr, const Surface& src, Rect sr, Op op, Path
                     std::memcpy(drow + offset, dst.row(y0 + int(j) - 1) + offset, bytes);
                     continue;
                 }
-                fp->stretch(c, drow, x0, src.row(ymap[j]), xmap.data(), n);
+                fp->stretch(c, drow, x0, src.row(ymap[j]), cols);
             }
             return;
         }

@@ -187,13 +187,55 @@ void row_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx, const std
     }
 }
 
+// A copy that widens by a whole factor: one load and conversion per source pixel, and a fixed
+// number of stores the compiler can lay out as vector shuffles.
+template <F S, F D, int Factor>
+void widen(const std::uint32_t* lut, std::uint8_t* __restrict d, int dx,
+           const std::uint8_t* __restrict s, const StretchColumns& cols) {
+    int i = 0;
+    for (; i < cols.lead; ++i) {
+        Px<D>::store(d, dx + i, to_dst<S, D>(lut, Px<S>::load(s, cols.xmap[i])));
+    }
+    const int runs = (cols.n - i) / Factor;
+    if (runs > 0) {
+        const int sx = cols.xmap[i];
+        const int at = dx + i;
+        for (int k = 0; k < runs; ++k) {
+            const std::uint32_t v = to_dst<S, D>(lut, Px<S>::load(s, sx + k));
+            for (int j = 0; j < Factor; ++j) {
+                Px<D>::store(d, at + Factor * k + j, v);
+            }
+        }
+        i += runs * Factor;
+    }
+    for (; i < cols.n; ++i) {
+        Px<D>::store(d, dx + i, to_dst<S, D>(lut, Px<S>::load(s, cols.xmap[i])));
+    }
+}
+
 template <F S, F D, Op O>
 void stretch_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx,
-                    const std::uint8_t* src_row, const int* xmap, int n) {
+                    const std::uint8_t* src_row, const StretchColumns& cols) {
     std::uint8_t* __restrict d = dst_row;
     const std::uint8_t* __restrict s = src_row;
     const std::uint32_t* lut = c.lut.data();
-    for (int i = 0; i < n; ++i) {
+    if constexpr (O == Op::Copy) {
+        switch (cols.factor) {
+        case 2:
+            widen<S, D, 2>(lut, d, dx, s, cols);
+            return;
+        case 3:
+            widen<S, D, 3>(lut, d, dx, s, cols);
+            return;
+        case 4:
+            widen<S, D, 4>(lut, d, dx, s, cols);
+            return;
+        default:
+            break;
+        }
+    }
+    const int* xmap = cols.xmap;
+    for (int i = 0; i < cols.n; ++i) {
         const std::uint32_t v = Px<S>::load(s, xmap[i]);
         const std::uint32_t cv = to_dst<S, D>(lut, v);
         const std::uint32_t old = O == Op::Copy ? 0 : Px<D>::load(d, dx + i);

@@ -29,9 +29,17 @@ struct KernelContext {
 // One row of an unscaled operation: n pixels from source x sx to destination x dx.
 using RowFn = void (*)(const KernelContext& c, std::uint8_t* dst_row, int dx,
                        const std::uint8_t* src_row, int sx, int n);
-// One row of a stretch: destination pixel dx + i samples source x xmap[i].
+// The columns of a stretch, worked out once per call: destination pixel dx + i samples source
+// x xmap[i]. When the width grows by a whole factor of 2 to 4, factor says so: after the first
+// `lead` pixels, each source pixel covers exactly `factor` destination pixels.
+struct StretchColumns {
+    const int* xmap = nullptr;
+    int n = 0;
+    int factor = 0; // 0: no whole factor
+    int lead = 0;
+};
 using StretchFn = void (*)(const KernelContext& c, std::uint8_t* dst_row, int dx,
-                           const std::uint8_t* src_row, const int* xmap, int n);
+                           const std::uint8_t* src_row, const StretchColumns& cols);
 
 enum class Needs : std::uint8_t { Nothing, SamePalette };
 
