@@ -118,6 +118,9 @@ struct Context {
     std::vector<Timer> timers;
     std::uintptr_t next_thread_timer = 0x7F00;
 
+    bool host_drained = false; // the last host wait timed out: nothing to poll for yet
+    POINT cursor{};            // screen position of the last mouse event, for MSG.pt
+
     bool active = false;
     HWND active_window = nullptr;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "context.h"
 #include "win32/platform.h"
@@ -34,9 +35,9 @@ MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     m.wParam = wparam;
     m.lParam = lparam;
     m.time = GetTickCount();
-    int x = 0, y = 0;
-    win32::host().cursor_position(x, y);
-    m.pt = POINT{x, y};
+    // Asking the host for the pointer costs a display round trip: the last mouse event's
+    // position serves instead.
+    m.pt = ctx().cursor;
     return m;
 }
 
@@ -79,6 +80,9 @@ void translate(const host::Event& ev) {
     HWND hwnd = win32::window_from_host(ev.window);
     if (!hwnd)
         return;
+    if (ev.type == T::ButtonDown || ev.type == T::ButtonUp || ev.type == T::MouseMove)
+        if (Window* w = find_window(hwnd))
+            c.cursor = POINT{w->x + ev.x, w->y + ev.y};
     switch (ev.type) {
     case T::KeyDown: {
         const LPARAM lp = 1 | (ev.alt ? (1 << 29) : 0);
@@ -145,6 +149,8 @@ void translate(const host::Event& ev) {
 }
 
 bool poll_host() {
+    if (std::exchange(ctx().host_drained, false))
+        return false;
     host::Event ev;
     if (!win32::host().wait_event(ev, 0))
         return false;
@@ -256,6 +262,8 @@ void block() {
     host::Event ev;
     if (host.wait_event(ev, timeout))
         translate(ev);
+    else
+        c.host_drained = true;
 }
 
 } // namespace

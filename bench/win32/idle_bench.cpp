@@ -1,0 +1,190 @@
+// CPU use of an idle message loop: a WS_POPUP window with a 10 ms timer and nothing drawn, on
+// the SDL host under a private Xvfb, for a few seconds. Baseline in the same run: the bare host
+// waking every 10 ms with nothing on top (host::wait_event with a 10 ms timeout).
+//
+// The measured loops run in child processes of this executable (argv[1] = --child-win32 or
+// --child-host), so each one's CPU time comes whole from wait4.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "../../tests/host/xvfb.h"
+#include "host/host.h"
+#include "win32.h"
+#include "win32/platform.h"
+
+namespace {
+
+constexpr int kRunMs = 3000;
+std::string g_self;
+
+int ticks = 0;
+
+// CPU seconds this process has used so far.
+double cpu_now() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Reports the count and the loop's CPU use as a percentage of one core, start-up excluded.
+void report(int count, double cpu0, std::chrono::steady_clock::time_point t0) {
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%d %f\n", count, 100.0 * (cpu_now() - cpu0) / wall);
+}
+
+LRESULT CALLBACK idle_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER) {
+        ++ticks;
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+int child_win32() {
+    auto sdl = host::make_sdl_host();
+    if (!sdl)
+        return 2;
+    host::set_current(std::move(sdl));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = idle_proc;
+    wc.hInstance = win32::instance();
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "Idle";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "Idle", "idle", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, win32::instance(),
+                                nullptr);
+    if (!hwnd)
+        return 3;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    SetTimer(hwnd, 1, 10, nullptr);
+    const DWORD start = GetTickCount();
+    const double cpu0 = cpu_now();
+    const auto t0 = std::chrono::steady_clock::now();
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        DispatchMessageA(&msg);
+        if (GetTickCount() - start >= DWORD(kRunMs) && IsWindow(hwnd))
+            DestroyWindow(hwnd);
+    }
+    report(ticks, cpu0, t0);
+    win32::reset_for_tests();
+    host::release_current();
+    return 0;
+}
+
+int child_host() {
+    auto h = host::make_sdl_host();
+    if (!h)
+        return 2;
+    auto w = h->create_window(0, 0, h->screen_width(), h->screen_height(), "idle");
+    h->show_window(w, true);
+    const auto start = h->now_ms();
+    const double cpu0 = cpu_now();
+    const auto t0 = std::chrono::steady_clock::now();
+    int wakes = 0;
+    while (h->now_ms() - start < std::uint64_t(kRunMs)) {
+        host::Event e;
+        h->wait_event(e, 10);
+        h->flush_presents();
+        ++wakes;
+    }
+    report(wakes, cpu0, t0);
+    h->destroy_window(w);
+    return 0;
+}
+
+struct Run {
+    double cpu_percent = 0;  // the loop alone
+    double with_startup = 0; // the whole process
+    int count = 0;
+    bool ok = false;
+};
+
+Run run_child(const char* mode) {
+    Run r;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return r;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        execl(g_self.c_str(), g_self.c_str(), mode, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[64] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                       double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && n > 0;
+    if (n > 0)
+        std::sscanf(buf, "%d %lf", &r.count, &r.cpu_percent);
+    r.with_startup = 100.0 * cpu / wall;
+    return r;
+}
+
+void BM_IdleLoop(benchmark::State& state) {
+    xtest::Xvfb x(1024, 768);
+    if (!x.ok()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    for (auto _ : state) {
+        const Run base = run_child("--child-host");
+        const Run idle = run_child("--child-win32");
+        if (!base.ok || !idle.ok) {
+            state.SkipWithError("a child failed");
+            return;
+        }
+        state.counters["win32_cpu_pct"] = idle.cpu_percent;
+        state.counters["host_cpu_pct"] = base.cpu_percent;
+        state.counters["ratio"] = base.cpu_percent > 0 ? idle.cpu_percent / base.cpu_percent : 0;
+        state.counters["win32_cpu_pct_with_startup"] = idle.with_startup;
+        state.counters["timer_msgs_per_s"] = idle.count * 1000.0 / kRunMs;
+        state.counters["host_wakes_per_s"] = base.count * 1000.0 / kRunMs;
+    }
+}
+BENCHMARK(BM_IdleLoop)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    g_self = argv[0];
+    if (argc > 1 && std::strcmp(argv[1], "--child-win32") == 0)
+        return child_win32();
+    if (argc > 1 && std::strcmp(argv[1], "--child-host") == 0)
+        return child_host();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
