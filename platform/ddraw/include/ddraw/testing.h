@@ -1,0 +1,51 @@
+#pragma once
+// A switch of the DirectDraw layer for tests: scripted results for chosen calls, seeded random
+// faults, and a record of the blits and flips made.
+
+#include <cstdint>
+#include <vector>
+
+#include <ddraw.h>
+
+namespace ddraw::testing {
+
+enum class Method {
+    DirectDrawCreate,
+    SetCooperativeLevel,
+    SetDisplayMode,
+    CreateSurface,
+    CreatePalette,
+    GetAttachedSurface,
+    SetPalette,
+    SetColorKey,
+    BltFast,
+    Flip,
+    Restore,
+    GetDC,
+    Lock,
+};
+
+// The next `count` calls of method, after `skip` calls that run normally, return result without
+// doing their work. DDERR_SURFACELOST really loses every surface first, as losing the display
+// does, so that a later Restore has something to do.
+void fail_next(Method method, HRESULT result, int count = 1, int skip = 0);
+
+// Every BltFast and Flip call fails with DDERR_SURFACELOST with probability lost_per_mille/1000
+// and with DDERR_WASSTILLDRAWING with probability busy_per_mille/1000, from a seeded generator.
+void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mille);
+
+// Drops scripted and random faults and the records.
+void reset();
+
+struct BltCall {
+    IDirectDrawSurface* target;
+    DWORD x, y;
+    RECT source;
+    DWORD flags;
+    HRESULT result;
+};
+const std::vector<BltCall>& blt_calls();
+// Flips that showed a frame.
+int flip_count();
+
+} // namespace ddraw::testing

@@ -1,0 +1,819 @@
+// DirectDraw on the host's exclusive mode. A surface is a raster surface in the display's format;
+// the primary owns its back buffer, and Flip swaps the two and shows the new front through the
+// host, paced by the display. Losing the activation in exclusive mode loses every surface: the
+// pixels are cleared and every call that needs them reports DDERR_SURFACELOST until Restore.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <ddraw.h>
+
+#include "ddraw/testing.h"
+#include "raster/blit.h"
+#include "win32/platform.h"
+
+namespace ddraw {
+namespace {
+
+constexpr HRESULT kWrongMode = MAKE_DDHRESULT(587);        // restore while the display is away
+constexpr HRESULT kInvalidPixelFormat = MAKE_DDHRESULT(145); // palette on a direct-colour surface
+constexpr HRESULT kInvalidObject = MAKE_DDHRESULT(130);    // the DirectDraw object is gone
+
+// Largest surface the layer makes, in bytes.
+constexpr std::size_t kMaxSurfaceBytes = std::size_t(64) << 20;
+
+class DirectDraw;
+class Palette;
+
+// ---- the testing switch -------------------------------------------------------------------
+
+struct Fault {
+    testing::Method method;
+    HRESULT result;
+    int count;
+    int skip;
+};
+
+struct Faults {
+    std::vector<Fault> scripted;
+    bool random = false;
+    std::mt19937 generator;
+    int lost_per_mille = 0;
+    int busy_per_mille = 0;
+    std::vector<testing::BltCall> blts;
+    int flips = 0;
+};
+
+Faults& faults() {
+    static Faults f;
+    return f;
+}
+
+// The scripted result for this call of method, or DD_OK to run it.
+HRESULT injected(testing::Method method) {
+    Faults& f = faults();
+    for (auto it = f.scripted.begin(); it != f.scripted.end(); ++it) {
+        if (it->method != method) {
+            continue;
+        }
+        if (it->skip > 0) {
+            --it->skip;
+            return DD_OK;
+        }
+        HRESULT result = it->result;
+        if (--it->count <= 0) {
+            f.scripted.erase(it);
+        }
+        return result;
+    }
+    if (f.random && (method == testing::Method::BltFast || method == testing::Method::Flip)) {
+        int roll = int(f.generator() % 1000);
+        if (roll < f.lost_per_mille) {
+            return DDERR_SURFACELOST;
+        }
+        if (roll < f.lost_per_mille + f.busy_per_mille) {
+            return DDERR_WASSTILLDRAWING;
+        }
+    }
+    return DD_OK;
+}
+
+// ---- display formats ----------------------------------------------------------------------
+
+bool format_for_bits(DWORD bits, raster::PixelFormat& format) {
+    switch (bits) {
+    case 8:
+        format = raster::PixelFormat::Index8;
+        return true;
+    case 16:
+        format = raster::PixelFormat::Rgb565;
+        return true;
+    case 32:
+        format = raster::PixelFormat::Xrgb8888;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void describe_format(raster::PixelFormat format, DDPIXELFORMAT& pf) {
+    std::memset(&pf, 0, sizeof pf);
+    pf.dwSize = sizeof pf;
+    pf.dwRGBBitCount = DWORD(raster::bits_per_pixel(format));
+    if (format == raster::PixelFormat::Index8) {
+        pf.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    } else if (format == raster::PixelFormat::Rgb565) {
+        pf.dwFlags = DDPF_RGB;
+        pf.dwRBitMask = 0xF800;
+        pf.dwGBitMask = 0x07E0;
+        pf.dwBBitMask = 0x001F;
+    } else {
+        pf.dwFlags = DDPF_RGB;
+        pf.dwRBitMask = 0xFF0000;
+        pf.dwGBitMask = 0x00FF00;
+        pf.dwBBitMask = 0x0000FF;
+    }
+}
+
+// The 3-3-2 colour cube an 8-bit surface converts through until it has a palette.
+std::vector<raster::Rgb> default_palette() {
+    std::vector<raster::Rgb> table(256);
+    for (int i = 0; i < 256; ++i) {
+        table[i] = {std::uint8_t(((i >> 5) & 7) * 255 / 7), std::uint8_t(((i >> 2) & 7) * 255 / 7),
+                    std::uint8_t((i & 3) * 255 / 3)};
+    }
+    return table;
+}
+
+// ---- palettes -----------------------------------------------------------------------------
+
+class Palette final : public IDirectDrawPalette {
+  public:
+    explicit Palette(const PALETTEENTRY* entries) { std::copy(entries, entries + 256, entries_.begin()); }
+
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT GetEntries(DWORD, DWORD base, DWORD count, LPPALETTEENTRY out) override {
+        if (!out || base > 256 || count > 256 - base) {
+            return DDERR_INVALIDPARAMS;
+        }
+        std::copy(entries_.begin() + base, entries_.begin() + base + count, out);
+        return DD_OK;
+    }
+    HRESULT SetEntries(DWORD, DWORD first, DWORD count, LPPALETTEENTRY in) override {
+        if (!in || first > 256 || count > 256 - first) {
+            return DDERR_INVALIDPARAMS;
+        }
+        std::copy(in, in + count, entries_.begin() + first);
+        return DD_OK;
+    }
+
+    std::vector<raster::Rgb> table() const {
+        std::vector<raster::Rgb> t(256);
+        for (int i = 0; i < 256; ++i) {
+            t[i] = {entries_[i].peRed, entries_[i].peGreen, entries_[i].peBlue};
+        }
+        return t;
+    }
+
+  private:
+    ~Palette() override = default;
+    ULONG refs_ = 1;
+    std::array<PALETTEENTRY, 256> entries_{};
+};
+
+// ---- surfaces -----------------------------------------------------------------------------
+
+class Surface final : public IDirectDrawSurface {
+  public:
+    Surface(DirectDraw* owner, raster::Surface pixels, DWORD caps)
+        : owner_(owner), pixels_(std::move(pixels)), caps_(caps) {}
+
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override;
+
+    HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect,
+                    DWORD flags) override;
+    HRESULT Flip(IDirectDrawSurface* override_target, DWORD flags) override;
+    HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) override;
+    HRESULT GetSurfaceDesc(LPDDSURFACEDESC desc) override;
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT ReleaseDC(HDC dc) override;
+    HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) override;
+    HRESULT Unlock(LPVOID data) override;
+    HRESULT SetColorKey(DWORD flags, LPDDCOLORKEY key) override;
+    HRESULT GetColorKey(DWORD flags, LPDDCOLORKEY key) override;
+    HRESULT SetPalette(IDirectDrawPalette* palette) override;
+    HRESULT Restore() override;
+    HRESULT IsLost() override { return lost_ ? DDERR_SURFACELOST : DD_OK; }
+
+    // The display took the memory away: contents gone until Restore.
+    void lose() {
+        lost_ = true;
+        if (back_) {
+            back_->lose();
+        }
+    }
+    // The DirectDraw object went away: the surface can never be used again.
+    void orphan() {
+        owner_ = nullptr;
+        lose();
+        if (back_) {
+            back_->orphan();
+        }
+    }
+    raster::Surface& pixels() { return pixels_; }
+    bool is_primary() const { return (caps_ & DDSCAPS_PRIMARYSURFACE) != 0; }
+    void attach_back(std::unique_ptr<Surface> back) { back_ = std::move(back); }
+    Surface* back() const { return back_.get(); }
+
+    ~Surface() override;
+
+  private:
+    // The common refusals of calls that touch the pixels.
+    HRESULT usable() const {
+        if (!owner_) {
+            return kInvalidObject;
+        }
+        if (lost_) {
+            return DDERR_SURFACELOST;
+        }
+        return DD_OK;
+    }
+    void fill_desc(DDSURFACEDESC& desc) const;
+    void refresh_palette();
+
+    DirectDraw* owner_;
+    raster::Surface pixels_;
+    DWORD caps_;
+    ULONG refs_ = 1;
+    bool lost_ = false;
+    bool locked_ = false;
+    HDC dc_ = nullptr;
+    bool has_key_ = false;
+    DDCOLORKEY key_{};
+    Palette* palette_ = nullptr;
+    std::unique_ptr<Surface> back_; // the primary's back buffer, part of its flip chain
+    Surface* front_ = nullptr;      // the back buffer's primary
+    friend class DirectDraw;
+};
+
+// ---- the DirectDraw object ----------------------------------------------------------------
+
+class DirectDraw final : public IDirectDraw {
+  public:
+    DirectDraw() {
+        current() = this;
+        win32::on_activation([](HWND window, bool active) {
+            if (DirectDraw* dd = current()) {
+                dd->activation(window, active);
+            }
+        });
+    }
+
+    static DirectDraw*& current() {
+        static DirectDraw* dd = nullptr;
+        return dd;
+    }
+
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
+        if (HRESULT r = injected(testing::Method::SetCooperativeLevel); r != DD_OK) {
+            return r;
+        }
+        bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+        if (exclusive && !(flags & DDSCL_FULLSCREEN)) {
+            return DDERR_INVALIDPARAMS;
+        }
+        if (exclusive && (!window || !IsWindow(window) || !win32::host_window(window))) {
+            return DDERR_INVALIDPARAMS;
+        }
+        window_ = window;
+        exclusive_ = exclusive;
+        active_ = true;
+        return DD_OK;
+    }
+
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits) override {
+        if (HRESULT r = injected(testing::Method::SetDisplayMode); r != DD_OK) {
+            return r;
+        }
+        if (!exclusive_) {
+            return DDERR_NOEXCLUSIVEMODE;
+        }
+        raster::PixelFormat format;
+        if (!format_for_bits(bits, format) || width < 1 || height < 1 || width > 4096 ||
+            height > 4096) {
+            return DDERR_INVALIDMODE;
+        }
+        if (!win32::host().enter_exclusive(win32::host_window(window_), int(width), int(height))) {
+            return DDERR_INVALIDMODE;
+        }
+        in_mode_ = true;
+        mode_w_ = int(width);
+        mode_h_ = int(height);
+        format_ = format;
+        return DD_OK;
+    }
+
+    HRESULT RestoreDisplayMode() override {
+        leave_mode();
+        return DD_OK;
+    }
+
+    HRESULT CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out, IUnknown* outer) override;
+
+    HRESULT CreatePalette(DWORD flags, LPPALETTEENTRY table, IDirectDrawPalette** out,
+                          IUnknown* outer) override {
+        if (HRESULT r = injected(testing::Method::CreatePalette); r != DD_OK) {
+            return r;
+        }
+        if (!out || !table || outer || !(flags & DDPCAPS_8BIT)) {
+            return DDERR_INVALIDPARAMS;
+        }
+        *out = new Palette(table);
+        return DD_OK;
+    }
+
+    void forget(Surface* surface) { std::erase(surfaces_, surface); }
+    bool active() const { return active_; }
+    raster::PixelFormat format() const { return format_; }
+
+    // Shows the primary's front: the display converts it (through the primary's palette in
+    // 8-bit modes) and the host paces the call to its refresh.
+    void show(raster::Surface& front) {
+        if (in_mode_) {
+            win32::host().present_exclusive(win32::host_window(window_), front);
+        }
+    }
+
+    // The palette off-screen 8-bit surfaces convert through: the primary's, once it has one.
+    std::vector<raster::Rgb> display_palette() const {
+        return primary_palette_.empty() ? default_palette() : primary_palette_;
+    }
+    void set_display_palette(std::vector<raster::Rgb> table) { primary_palette_ = std::move(table); }
+
+  private:
+    ~DirectDraw() override {
+        for (Surface* s : surfaces_) {
+            s->orphan();
+        }
+        leave_mode();
+        if (current() == this) {
+            current() = nullptr;
+            win32::on_activation({});
+        }
+    }
+
+    void leave_mode() {
+        if (in_mode_) {
+            win32::host().leave_exclusive(win32::host_window(window_));
+            in_mode_ = false;
+        }
+    }
+
+    void activation(HWND window, bool active) {
+        if (!exclusive_ || (window_ && window != window_)) {
+            return;
+        }
+        active_ = active;
+        if (!active) {
+            for (Surface* s : surfaces_) {
+                s->lose();
+            }
+        }
+    }
+
+    friend HRESULT lose_all();
+
+    ULONG refs_ = 1;
+    HWND window_ = nullptr;
+    bool exclusive_ = false;
+    bool active_ = true;
+    bool in_mode_ = false;
+    int mode_w_ = 0, mode_h_ = 0;
+    raster::PixelFormat format_ = raster::PixelFormat::Xrgb8888;
+    std::vector<Surface*> surfaces_; // every surface made, back buffers included
+    std::vector<raster::Rgb> primary_palette_;
+};
+
+// Losing the display, as a test asks for it.
+HRESULT lose_all() {
+    if (DirectDraw* dd = DirectDraw::current()) {
+        for (Surface* s : dd->surfaces_) {
+            s->lose();
+        }
+    }
+    return DDERR_SURFACELOST;
+}
+
+HRESULT injected_call(testing::Method method) {
+    HRESULT r = injected(method);
+    return r == DDERR_SURFACELOST ? lose_all() : r;
+}
+
+HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out, IUnknown* outer) {
+    if (HRESULT r = injected(testing::Method::CreateSurface); r != DD_OK) {
+        return r;
+    }
+    if (!desc || !out || outer || desc->dwSize != sizeof(DDSURFACEDESC) || !(desc->dwFlags & DDSD_CAPS)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    *out = nullptr;
+    DWORD caps = desc->ddsCaps.dwCaps;
+
+    if (caps & DDSCAPS_PRIMARYSURFACE) {
+        if (!in_mode_) {
+            return DDERR_NOEXCLUSIVEMODE;
+        }
+        bool chain = (caps & DDSCAPS_FLIP) != 0;
+        DWORD backs = (desc->dwFlags & DDSD_BACKBUFFERCOUNT) ? desc->dwBackBufferCount : 0;
+        // One back buffer: the flip chain the layer offers.
+        if (chain != (backs == 1) || (chain && !(caps & DDSCAPS_COMPLEX)) || backs > 1) {
+            return DDERR_INVALIDPARAMS;
+        }
+        auto primary = new Surface(this, raster::Surface::create(mode_w_, mode_h_, format_),
+                                   caps | DDSCAPS_FRONTBUFFER);
+        surfaces_.push_back(primary);
+        if (chain) {
+            auto back = std::make_unique<Surface>(
+                this, raster::Surface::create(mode_w_, mode_h_, format_),
+                DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX);
+            back->front_ = primary;
+            surfaces_.push_back(back.get());
+            primary->attach_back(std::move(back));
+        }
+        *out = primary;
+        return DD_OK;
+    }
+
+    if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    raster::PixelFormat format = format_;
+    if (desc->dwFlags & DDSD_PIXELFORMAT) {
+        if (!format_for_bits(desc->ddpfPixelFormat.dwRGBBitCount, format)) {
+            return kInvalidPixelFormat;
+        }
+    }
+    if (desc->dwWidth < 1 || desc->dwHeight < 1 || desc->dwWidth > DWORD(raster::kMaxSide) ||
+        desc->dwHeight > DWORD(raster::kMaxSide) ||
+        raster::dib_stride(int(desc->dwWidth), format) * desc->dwHeight > kMaxSurfaceBytes) {
+        return DDERR_OUTOFMEMORY;
+    }
+    raster::Surface pixels = raster::Surface::create(int(desc->dwWidth), int(desc->dwHeight), format);
+    if (pixels.empty()) {
+        return DDERR_OUTOFMEMORY;
+    }
+    if (format == raster::PixelFormat::Index8) {
+        pixels.set_palette(display_palette());
+    }
+    auto surface = new Surface(this, std::move(pixels), caps | DDSCAPS_OFFSCREENPLAIN);
+    surfaces_.push_back(surface);
+    *out = surface;
+    return DD_OK;
+}
+
+// ---- surface calls ------------------------------------------------------------------------
+
+Surface::~Surface() {
+    if (dc_) {
+        DeleteDC(dc_);
+    }
+    if (palette_) {
+        palette_->Release();
+    }
+    if (owner_) {
+        owner_->forget(this);
+    }
+}
+
+ULONG Surface::Release() {
+    if (front_) {
+        // The back buffer lives and dies with its primary.
+        return refs_ > 1 ? --refs_ : refs_;
+    }
+    ULONG left = --refs_;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect,
+                         DWORD flags) {
+    HRESULT result = injected_call(testing::Method::BltFast);
+    auto record = [&](HRESULT r) {
+        RECT rc = source_rect ? *source_rect : RECT{0, 0, 0, 0};
+        faults().blts.push_back({this, x, y, rc, flags, r});
+        return r;
+    };
+    if (result != DD_OK) {
+        return record(result);
+    }
+    auto* src = dynamic_cast<Surface*>(source);
+    if (!src) {
+        return record(DDERR_INVALIDPARAMS);
+    }
+    if (HRESULT r = usable(); r != DD_OK) {
+        return record(r);
+    }
+    if (HRESULT r = src->usable(); r != DD_OK) {
+        return record(r);
+    }
+    if (locked_ || src->locked_) {
+        return record(DDERR_SURFACEBUSY);
+    }
+    raster::Rect from = src->pixels_.bounds();
+    if (source_rect) {
+        from = {source_rect->left, source_rect->top, source_rect->right - source_rect->left,
+                source_rect->bottom - source_rect->top};
+    }
+    // Unclipped: a rectangle that does not lie wholly inside both surfaces is refused.
+    raster::Rect to{int(x), int(y), from.w, from.h};
+    if (from.empty() || raster::intersect(from, src->pixels_.bounds()) != from || x > 0x7FFFFFFF ||
+        y > 0x7FFFFFFF || raster::intersect(to, pixels_.bounds()) != to) {
+        return record(DDERR_INVALIDRECT);
+    }
+    if ((flags & DDBLTFAST_SRCCOLORKEY) && src->has_key_) {
+        raster::blit_keyed(pixels_, to.x, to.y, src->pixels_, from, src->key_.dwColorSpaceLowValue);
+    } else {
+        raster::blit(pixels_, to.x, to.y, src->pixels_, from, raster::Rop::SrcCopy);
+    }
+    return record(DD_OK);
+}
+
+HRESULT Surface::Flip(IDirectDrawSurface* override_target, DWORD) {
+    if (HRESULT r = injected_call(testing::Method::Flip); r != DD_OK) {
+        return r;
+    }
+    if (!back_ || override_target) {
+        return DDERR_NOTFLIPPABLE;
+    }
+    if (HRESULT r = usable(); r != DD_OK) {
+        return r;
+    }
+    if (HRESULT r = back_->usable(); r != DD_OK) {
+        return r;
+    }
+    if (locked_ || back_->locked_ || dc_ || back_->dc_) {
+        return DDERR_SURFACEBUSY;
+    }
+    std::swap(pixels_, back_->pixels_);
+    refresh_palette();
+    owner_->show(pixels_);
+    ++faults().flips;
+    return DD_OK;
+}
+
+HRESULT Surface::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) {
+    if (HRESULT r = injected(testing::Method::GetAttachedSurface); r != DD_OK) {
+        return r;
+    }
+    if (!caps || !attached) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!back_ || !(caps->dwCaps & DDSCAPS_BACKBUFFER)) {
+        *attached = nullptr;
+        return DDERR_NOTFOUND;
+    }
+    back_->AddRef();
+    *attached = back_.get();
+    return DD_OK;
+}
+
+void Surface::fill_desc(DDSURFACEDESC& desc) const {
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc.dwWidth = DWORD(pixels_.width());
+    desc.dwHeight = DWORD(pixels_.height());
+    desc.lPitch = LONG(pixels_.stride());
+    desc.dwBackBufferCount = back_ ? 1 : 0;
+    desc.ddsCaps.dwCaps = caps_;
+    if (has_key_) {
+        desc.dwFlags |= DDSD_CKSRCBLT;
+        desc.ddckCKSrcBlt = key_;
+    }
+    describe_format(pixels_.format(), desc.ddpfPixelFormat);
+}
+
+HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC desc) {
+    if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!owner_) {
+        return kInvalidObject;
+    }
+    fill_desc(*desc);
+    return DD_OK;
+}
+
+HRESULT Surface::GetDC(HDC* dc) {
+    if (HRESULT r = injected_call(testing::Method::GetDC); r != DD_OK) {
+        return r;
+    }
+    if (!dc) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (HRESULT r = usable(); r != DD_OK) {
+        return r;
+    }
+    if (dc_) {
+        return DDERR_DCALREADYCREATED;
+    }
+    if (locked_) {
+        return DDERR_SURFACEBUSY;
+    }
+    if (pixels_.format() == raster::PixelFormat::Index8) {
+        refresh_palette();
+    }
+    dc_ = win32::create_surface_dc(&pixels_, nullptr);
+    if (!dc_) {
+        return DDERR_NODC;
+    }
+    *dc = dc_;
+    return DD_OK;
+}
+
+HRESULT Surface::ReleaseDC(HDC dc) {
+    if (!dc_ || dc != dc_) {
+        return DDERR_NODC;
+    }
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    return DD_OK;
+}
+
+HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
+    if (HRESULT r = injected_call(testing::Method::Lock); r != DD_OK) {
+        return r;
+    }
+    if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (HRESULT r = usable(); r != DD_OK) {
+        return r;
+    }
+    if (locked_ || dc_) {
+        return DDERR_SURFACEBUSY;
+    }
+    std::uint8_t* memory = pixels_.data();
+    if (rect) {
+        raster::Rect r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
+        if (r.empty() || raster::intersect(r, pixels_.bounds()) != r) {
+            return DDERR_INVALIDRECT;
+        }
+        memory = pixels_.row(r.y) + std::size_t(r.x) * raster::bits_per_pixel(pixels_.format()) / 8;
+    }
+    fill_desc(*desc);
+    desc->dwFlags |= DDSD_LPSURFACE;
+    desc->lpSurface = memory;
+    locked_ = true;
+    return DD_OK;
+}
+
+HRESULT Surface::Unlock(LPVOID) {
+    if (!locked_) {
+        return DDERR_NOTLOCKED;
+    }
+    locked_ = false;
+    return DD_OK;
+}
+
+HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
+    if (HRESULT r = injected(testing::Method::SetColorKey); r != DD_OK) {
+        return r;
+    }
+    if (!owner_) {
+        return kInvalidObject;
+    }
+    if (flags != DDCKEY_SRCBLT) {
+        return DDERR_UNSUPPORTED;
+    }
+    has_key_ = key != nullptr;
+    if (key) {
+        key_ = *key;
+    }
+    return DD_OK;
+}
+
+HRESULT Surface::GetColorKey(DWORD flags, LPDDCOLORKEY key) {
+    if (flags != DDCKEY_SRCBLT || !key) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!has_key_) {
+        return DDERR_NOCOLORKEY;
+    }
+    *key = key_;
+    return DD_OK;
+}
+
+HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
+    if (HRESULT r = injected(testing::Method::SetPalette); r != DD_OK) {
+        return r;
+    }
+    if (!owner_) {
+        return kInvalidObject;
+    }
+    if (pixels_.format() != raster::PixelFormat::Index8) {
+        return kInvalidPixelFormat;
+    }
+    auto* p = dynamic_cast<Palette*>(palette);
+    if (palette && !p) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (p) {
+        p->AddRef();
+    }
+    if (palette_) {
+        palette_->Release();
+    }
+    palette_ = p;
+    refresh_palette();
+    return DD_OK;
+}
+
+// An 8-bit surface converts through its own palette, or the display's.
+void Surface::refresh_palette() {
+    if (pixels_.format() != raster::PixelFormat::Index8 || !owner_) {
+        return;
+    }
+    if (palette_) {
+        if (is_primary()) {
+            owner_->set_display_palette(palette_->table());
+        }
+        pixels_.set_palette(palette_->table());
+    } else {
+        pixels_.set_palette(owner_->display_palette());
+    }
+    if (back_) {
+        back_->pixels_.set_palette(pixels_.palette());
+    }
+}
+
+HRESULT Surface::Restore() {
+    if (HRESULT r = injected(testing::Method::Restore); r != DD_OK) {
+        return r;
+    }
+    if (!owner_) {
+        return kInvalidObject;
+    }
+    if (!lost_) {
+        return DD_OK;
+    }
+    if (!owner_->active()) {
+        return kWrongMode;
+    }
+    // The memory is back, its contents are not.
+    auto clear = [](Surface& s) {
+        raster::fill(s.pixels_, s.pixels_.bounds(), 0);
+        s.lost_ = false;
+    };
+    clear(*this);
+    if (back_) {
+        clear(*back_);
+    }
+    return DD_OK;
+}
+
+} // namespace
+
+namespace testing {
+
+void fail_next(Method method, HRESULT result, int count, int skip) {
+    faults().scripted.push_back({method, result, count, skip});
+}
+
+void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mille) {
+    Faults& f = faults();
+    f.random = true;
+    f.generator.seed(seed);
+    f.lost_per_mille = lost_per_mille;
+    f.busy_per_mille = busy_per_mille;
+}
+
+void reset() {
+    faults() = Faults{};
+}
+
+const std::vector<BltCall>& blt_calls() {
+    return faults().blts;
+}
+
+int flip_count() {
+    return faults().flips;
+}
+
+} // namespace testing
+} // namespace ddraw
+
+HRESULT WINAPI DirectDrawCreate(GUID* guid, LPDIRECTDRAW* out, IUnknown* outer) {
+    if (HRESULT r = ddraw::injected(ddraw::testing::Method::DirectDrawCreate); r != DD_OK) {
+        return r;
+    }
+    if (!out || outer || guid) {
+        return DDERR_INVALIDPARAMS;
+    }
+    *out = new ddraw::DirectDraw();
+    return DD_OK;
+}
