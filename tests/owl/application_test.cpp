@@ -134,6 +134,25 @@ TEST_F(ApplicationTest, CreationReadsTheAttributes) {
     EXPECT_EQ(host_->window(win32::host_window(frame.HWindow))->w, 123);
 }
 
+TEST_F(ApplicationTest, InvalidateAsksForAnotherPaint) {
+    TTestApp app;
+    TTestFrame frame(TTestFrame::Click::Nothing);
+    frame.Create();
+    frame.Show(SW_SHOW);
+    auto pump = [] {
+        MSG msg;
+        while (::PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+    };
+    pump();
+    events.clear();
+    pump();
+    EXPECT_TRUE(events.empty());
+    frame.Invalidate(false);
+    pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"paint TPaintDC 300x200"}));
+}
+
 TEST_F(ApplicationTest, CmExitClosesTheMainWindowAndEndsTheRun) {
     TTestApp app(TTestFrame::Click::Exit);
     app.WithTimer = true;
