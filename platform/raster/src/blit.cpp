@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "kernels.h"
@@ -92,17 +91,6 @@ Op op_of(Rop rop) {
     return Op::Copy;
 }
 
-KernelContext make_context(const Surface& dst, const Surface& src, Op op, std::uint32_t key) {
-    KernelContext c;
-    c.src = &src;
-    c.dst = &dst;
-    c.op = op;
-    c.key = key;
-    c.same_palette =
-        is_indexed(src.format()) && is_indexed(dst.format()) && palettes_equal(src, dst);
-    return c;
-}
-
 void build_lut(KernelContext& c) {
     const std::uint32_t n = value_mask(c.src->format()) + 1;
     for (std::uint32_t i = 0; i < n && i < c.lut.size(); ++i) {
@@ -154,7 +142,7 @@ void run_unscaled(Surface& dst, int dx, int dy, const Surface& src, Rect src_rec
             return;
         }
     }
-    KernelContext c = make_context(dst, src, op, key);
+    KernelContext c(dst, src, op, key);
     const PixelFormat sf = src.format(), df = dst.format();
 
     if (paths == Paths::Fast) {
@@ -236,7 +224,7 @@ void run_stretch(Surface& dst, Rect dr, const Surface& src, Rect sr, Op op, Path
             return;
         }
     }
-    KernelContext c = make_context(dst, src, op, 0);
+    KernelContext c(dst, src, op, 0);
     const PixelFormat sf = src.format(), df = dst.format();
 
     if (paths == Paths::Fast) {
@@ -296,6 +284,12 @@ void run_stretch(Surface& dst, Rect dr, const Surface& src, Rect sr, Op op, Path
 }
 
 } // namespace
+
+KernelContext::KernelContext(const Surface& dst_surface, const Surface& src_surface, Op operation,
+                             std::uint32_t key_value)
+    : src(&src_surface), dst(&dst_surface), op(operation), key(key_value),
+      same_palette(is_indexed(src_surface.format()) && is_indexed(dst_surface.format()) &&
+                   palettes_equal(src_surface, dst_surface)) {}
 
 bool palettes_equal(const Surface& a, const Surface& b) {
     const auto pa = a.palette(), pb = b.palette();

@@ -16,6 +16,11 @@ enum class Op : std::uint8_t { Copy, And, Paint, Keyed };
 
 // Everything a row kernel needs that is fixed for the whole call.
 struct KernelContext {
+    KernelContext(const Surface& dst_surface, const Surface& src_surface, Op operation,
+                  std::uint32_t key_value);
+    KernelContext(const KernelContext&) = delete;
+    KernelContext& operator=(const KernelContext&) = delete;
+
     const Surface* src = nullptr;
     const Surface* dst = nullptr;
     Op op = Op::Copy;
