@@ -82,8 +82,8 @@ void BM_MemcpyLineBox(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyLineBox);
 
-// First use of a description: match, open, size and render the ASCII glyphs. The heights cycle
-// through more descriptions than the cache keeps, so every call misses.
+// First use of a description: match, open, size and render the letters and digits. The heights
+// cycle through more descriptions than the cache keeps, so every call misses.
 void BM_CreateFont(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {

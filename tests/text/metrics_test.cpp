@@ -120,7 +120,7 @@ TEST(CellHeight, KeepsDescendersWhole) {
         const auto by_em = Font::get(desc("Times New Roman", -em));
         auto glyphs = [](const std::shared_ptr<const Font>& font) {
             Surface dst = Surface::create(120, font->cell_height() + 8, PixelFormat::Xrgb8888);
-            font->draw(dst, 2, 4, "gjpqy|()", kWhite, dst.bounds());
+            font->draw(dst, 2, 4, "gjpqyQ", kWhite, dst.bounds());
             auto ink = ink_of(dst);
             ink.top -= 4 + font->ascent(); // relative to the baseline
             ink.bottom -= 4 + font->ascent();
@@ -131,6 +131,26 @@ TEST(CellHeight, KeepsDescendersWhole) {
         EXPECT_EQ(a.top, b.top) << cell;
         EXPECT_EQ(a.bottom, b.bottom) << cell;
     }
+}
+
+// DejaVu Sans at a 6-pixel cell: hinted at the em its winAscent and winDescent give, its letters
+// overflow the cell, so it is taken at a smaller em where they fit whole. Whole means: the same
+// pixels as some em asked for directly, which never cuts letters.
+TEST(CellHeight, ShrinksAFaceWhoseLettersOverflow) {
+    const std::string letters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    auto on_baseline = [&](const std::shared_ptr<const Font>& font) {
+        Surface dst = Surface::create(font->text_width(letters) + 8, 40, PixelFormat::Xrgb8888);
+        font->draw(dst, 2, 20 - font->ascent(), letters, kWhite, dst.bounds());
+        return dst;
+    };
+    const auto cell = Font::get(desc("DejaVu Sans", 6));
+    ASSERT_EQ(cell->family(), "DejaVu Sans");
+    ASSERT_EQ(cell->cell_height(), 6);
+    const Surface shown = on_baseline(cell);
+    bool whole = false;
+    for (int em = 1; em <= 8 && !whole; ++em)
+        whole = text_test::same_pixels(shown, on_baseline(Font::get(desc("DejaVu Sans", -em))));
+    EXPECT_TRUE(whole);
 }
 
 // The baseline is ascent rows below the top of the cell: a flat-bottomed capital ends on the

@@ -121,7 +121,7 @@ struct Sizing {
     int strikeout_top = 0, strikeout_rows = 1;
 };
 
-// Rows the hinted printable ASCII glyphs cover above and below the baseline.
+// Rows the hinted letters and digits cover above and below the baseline.
 struct Ink {
     int above = 0, below = 0;
 };
@@ -157,8 +157,8 @@ bool fits(const FontDesc& desc, const Ink& ink) {
     return cell < 0 || ink.above + ink.below <= cell;
 }
 
-// Ascent and descent from winAscent/winDescent, moved just enough that the printable ASCII
-// glyphs keep all their pixels (hinting can push a descender a row lower than the design
+// Ascent and descent from winAscent/winDescent, moved just enough that the letters and digits
+// keep all their pixels (hinting can push a descender a row lower than the design
 // metrics say); a positive height stays exactly the cell height.
 void place_cell(const DesignMetrics& m, const FontDesc& desc, const Ink& ink, Sizing& s) {
     const long long upem = m.units_per_em;
@@ -391,10 +391,14 @@ class FtFont final : public Font {
                 return false;
             loaded_.fill(false);
             ink = measure_ink();
-            // A face whose hinted glyphs overflow the cell asked for is taken a pixel smaller.
+            // A face whose hinted glyphs overflow the cell asked for is taken smaller.
             if (fits(desc_, ink) || s.y_ppem == 1)
                 break;
-            --s.y_ppem;
+            // Scaled down in proportion (hinting rounds, so at least a pixel), which settles
+            // in a step or two instead of a pixel at a time from a large size.
+            const long long ink_rows = ink.above + ink.below;
+            s.y_ppem = int(
+                std::clamp<long long>(s.y_ppem * cell_request(desc_) / ink_rows, 1, s.y_ppem - 1));
             if (desc_.width <= 0)
                 s.x_ppem = s.y_ppem;
         }
@@ -403,14 +407,17 @@ class FtFont final : public Font {
         return true;
     }
 
-    // Caller holds mutex_.
+    // Caller holds mutex_. Letters and digits must keep every pixel; punctuation that reaches
+    // past the face's ascent and descent is cut at the cell as on the platform.
     Ink measure_ink() const {
         Ink ink;
-        for (int byte = 0x21; byte <= 0x7E; ++byte)
-            for (const Span& s : glyph(std::uint8_t(byte)).spans) {
-                ink.above = std::max(ink.above, -s.dy);
-                ink.below = std::max(ink.below, s.dy + 1);
-            }
+        for (const auto& [first, last] :
+             {std::pair{'0', '9'}, std::pair{'A', 'Z'}, std::pair{'a', 'z'}})
+            for (char c = first; c <= last; ++c)
+                for (const Span& s : glyph(std::uint8_t(c)).spans) {
+                    ink.above = std::max(ink.above, -s.dy);
+                    ink.below = std::max(ink.below, s.dy + 1);
+                }
         return ink;
     }
 
