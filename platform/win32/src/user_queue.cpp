@@ -307,7 +307,8 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (!ch)
         return FALSE;
     const UINT m = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    ctx().queue.push_back(make_msg(msg->hwnd, m, WPARAM(std::uint8_t(ch)), msg->lParam));
+    // The character follows its key at once, ahead of anything queued meanwhile.
+    ctx().queue.push_front(make_msg(msg->hwnd, m, WPARAM(std::uint8_t(ch)), msg->lParam));
     return TRUE;
 }
 
