@@ -7,6 +7,10 @@
 #include "kernels.h"
 #include "pixel_access.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace raster::detail {
 namespace {
 
@@ -200,7 +204,42 @@ void widen(const std::uint32_t* lut, std::uint8_t* __restrict d, int dx,
     if (runs > 0) {
         const int sx = cols.xmap[i];
         const int at = dx + i;
-        for (int k = 0; k < runs; ++k) {
+        int k = 0;
+#if defined(__SSE2__)
+        // Four source pixels at a time, spread by fixed shuffles; the vectoriser does not find
+        // these by itself.
+        if constexpr (D == F::Xrgb8888) {
+            for (; k + 4 <= runs; k += 4) {
+                __m128i a;
+                if constexpr (S == F::Xrgb8888) {
+                    a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                          s + 4 * std::size_t(sx + k))),
+                                      _mm_set1_epi32(0xffffff));
+                } else {
+                    a = _mm_set_epi32(int(to_dst<S, D>(lut, Px<S>::load(s, sx + k + 3))),
+                                      int(to_dst<S, D>(lut, Px<S>::load(s, sx + k + 2))),
+                                      int(to_dst<S, D>(lut, Px<S>::load(s, sx + k + 1))),
+                                      int(to_dst<S, D>(lut, Px<S>::load(s, sx + k))));
+                }
+                auto* o =
+                    reinterpret_cast<__m128i*>(d + 4 * (std::size_t(at) + std::size_t(Factor * k)));
+                if constexpr (Factor == 2) {
+                    _mm_storeu_si128(o, _mm_unpacklo_epi32(a, a));
+                    _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(a, a));
+                } else if constexpr (Factor == 3) {
+                    _mm_storeu_si128(o, _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 0, 0)));
+                    _mm_storeu_si128(o + 1, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 2, 1, 1)));
+                    _mm_storeu_si128(o + 2, _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 3, 2)));
+                } else {
+                    _mm_storeu_si128(o, _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 0, 0, 0)));
+                    _mm_storeu_si128(o + 1, _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 1, 1, 1)));
+                    _mm_storeu_si128(o + 2, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 2, 2, 2)));
+                    _mm_storeu_si128(o + 3, _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 3, 3)));
+                }
+            }
+        }
+#endif
+        for (; k < runs; ++k) {
             const std::uint32_t v = to_dst<S, D>(lut, Px<S>::load(s, sx + k));
             for (int j = 0; j < Factor; ++j) {
                 Px<D>::store(d, at + Factor * k + j, v);
