@@ -120,8 +120,10 @@ double ridge(double x, double base, double amp, double scale, std::uint32_t seed
 
 Canvas render_moonrise() {
     Canvas c(kW, kH);
-    const double sea = 392.0;                       // the sea horizon
-    const double mx = 150.0, my = 378.0, mr = 34.0; // the moon, its lower part still below the sea
+    // The sea horizon and the moon, its lower part still below the sea. Both sit low, under the
+    // line where a 1024 x 768 or 1280 x 720 window shows the banner.
+    const double sea = 420.0;
+    const double mx = 150.0, my = 405.0, mr = 28.0;
     const Colour top{3, 5, 17}, low{17, 24, 54};
     const Colour moonlight{255, 236, 200};
     for (int y = 0; y < kH; ++y) {
