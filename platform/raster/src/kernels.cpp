@@ -303,6 +303,10 @@ void copy_packed(const KernelContext&, std::uint8_t* dst_row, int dx, const std:
     }
 }
 
+// Indices copied as they are: only right when both colour tables are the same.
+constexpr FastPath same_palette_path(std::string_view name, F format, RowFn fn) {
+    return {name, format, format, Op::Copy, Needs::SamePalette, false, fn, nullptr};
+}
 template <F S, F D, Op O> constexpr FastPath row_path(std::string_view name) {
     return {name, S, D, O, Needs::Nothing, indexed(S), &row_kernel<S, D, O>, nullptr};
 }
@@ -347,14 +351,7 @@ template <F S, F D, Op O> constexpr FastPath stretch_path(std::string_view name)
 
 #define STARFALL_PATH(S, D, O, KIND, LABEL) KIND<F::S, F::D, Op::O>(#S "->" #D LABEL #O),
 #define STARFALL_SAME_PALETTE(Format, fn)                                                          \
-    FastPath{#Format " same-format copy",                                                          \
-             F::Format,                                                                            \
-             F::Format,                                                                            \
-             Op::Copy,                                                                             \
-             indexed(F::Format) ? Needs::SamePalette : Needs::Nothing,                             \
-             false,                                                                                \
-             fn,                                                                                   \
-             nullptr},
+    same_palette_path("same-palette copy " #Format, F::Format, fn),
 
 // Looked up in order: a same-palette copy comes before the general entry it refines.
 constexpr FastPath kFastPaths[] = {
@@ -374,7 +371,7 @@ constexpr FastPath kFastPaths[] = {
 #undef STARFALL_PATH
 #undef STARFALL_PAIRS
 
-// Lookup table by (source, destination, operation, scaled), filled once from kFastPaths.
+// kFastPaths by (source, destination, operation, scaled), worked out at compile time.
 struct Index {
     static constexpr int kFormats = 7, kOps = 4;
     struct Slot {
@@ -392,13 +389,17 @@ struct Index {
             }
         }
         // A path that needs nothing also serves calls whose palettes agree.
-        for (auto& a : slots)
-            for (auto& b : a)
-                for (auto& c : b)
-                    for (Slot& s : c)
-                        if (s.any != nullptr && s.same_palette == nullptr) {
+        for (auto& by_dst : slots) {
+            for (auto& by_op : by_dst) {
+                for (auto& by_scale : by_op) {
+                    for (Slot& s : by_scale) {
+                        if (s.same_palette == nullptr) {
                             s.same_palette = s.any;
                         }
+                    }
+                }
+            }
+        }
     }
 };
 
