@@ -19,9 +19,9 @@
 namespace ddraw {
 namespace {
 
-constexpr HRESULT kWrongMode = MAKE_DDHRESULT(587);        // restore while the display is away
+constexpr HRESULT kWrongMode = MAKE_DDHRESULT(587);          // restore while the display is away
 constexpr HRESULT kInvalidPixelFormat = MAKE_DDHRESULT(145); // palette on a direct-colour surface
-constexpr HRESULT kInvalidObject = MAKE_DDHRESULT(130);    // the DirectDraw object is gone
+constexpr HRESULT kInvalidObject = MAKE_DDHRESULT(130);      // the DirectDraw object is gone
 
 // Largest surface the layer makes, in bytes.
 constexpr std::size_t kMaxSurfaceBytes = std::size_t(64) << 20;
@@ -46,7 +46,16 @@ struct Faults {
     int busy_per_mille = 0;
     std::vector<testing::BltCall> blts;
     int flips = 0;
+    std::vector<std::uint64_t> flip_times;
+    std::vector<testing::Method> calls;
 };
+
+// Objects alive, for tests that check what a program leaves behind; kept outside Faults so that
+// reset() does not forget objects that still exist.
+int& live_objects() {
+    static int n = 0;
+    return n;
+}
 
 Faults& faults() {
     static Faults f;
@@ -56,6 +65,7 @@ Faults& faults() {
 // The scripted result for this call of method, or DD_OK to run it.
 HRESULT injected(testing::Method method) {
     Faults& f = faults();
+    f.calls.push_back(method);
     for (auto it = f.scripted.begin(); it != f.scripted.end(); ++it) {
         if (it->method != method) {
             continue;
@@ -80,6 +90,18 @@ HRESULT injected(testing::Method method) {
         }
     }
     return DD_OK;
+}
+
+// A RECT as a raster rectangle, when it lies wholly inside bounds; computed wide, so that no
+// corner a caller passes can overflow.
+bool rect_inside(const RECT& r, const raster::Rect& bounds, raster::Rect& out) {
+    const std::int64_t l = r.left, t = r.top, rr = r.right, b = r.bottom;
+    if (l < bounds.x || t < bounds.y || rr <= l || b <= t ||
+        rr > std::int64_t(bounds.x) + bounds.w || b > std::int64_t(bounds.y) + bounds.h) {
+        return false;
+    }
+    out = {int(l), int(t), int(rr - l), int(b - t)};
+    return true;
 }
 
 // ---- display formats ----------------------------------------------------------------------
@@ -133,7 +155,10 @@ std::vector<raster::Rgb> default_palette() {
 
 class Palette final : public IDirectDrawPalette {
   public:
-    explicit Palette(const PALETTEENTRY* entries) { std::copy(entries, entries + 256, entries_.begin()); }
+    explicit Palette(const PALETTEENTRY* entries) {
+        std::copy(entries, entries + 256, entries_.begin());
+        ++live_objects();
+    }
 
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
@@ -168,7 +193,7 @@ class Palette final : public IDirectDrawPalette {
     }
 
   private:
-    ~Palette() override = default;
+    ~Palette() override { --live_objects(); }
     ULONG refs_ = 1;
     std::array<PALETTEENTRY, 256> entries_{};
 };
@@ -178,7 +203,9 @@ class Palette final : public IDirectDrawPalette {
 class Surface final : public IDirectDrawSurface {
   public:
     Surface(DirectDraw* owner, raster::Surface pixels, DWORD caps)
-        : owner_(owner), pixels_(std::move(pixels)), caps_(caps) {}
+        : owner_(owner), pixels_(std::move(pixels)), caps_(caps) {
+        ++live_objects();
+    }
 
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
@@ -254,6 +281,7 @@ class Surface final : public IDirectDrawSurface {
 class DirectDraw final : public IDirectDraw {
   public:
     DirectDraw() {
+        ++live_objects();
         current() = this;
         win32::on_activation([](HWND window, bool active) {
             if (DirectDraw* dd = current()) {
@@ -289,7 +317,6 @@ class DirectDraw final : public IDirectDraw {
         }
         window_ = window;
         exclusive_ = exclusive;
-        active_ = true;
         return DD_OK;
     }
 
@@ -308,6 +335,9 @@ class DirectDraw final : public IDirectDraw {
         if (!win32::host().enter_exclusive(win32::host_window(window_), int(width), int(height))) {
             return DDERR_INVALIDMODE;
         }
+        if (in_mode_) {
+            lose_surfaces();
+        }
         in_mode_ = true;
         mode_w_ = int(width);
         mode_h_ = int(height);
@@ -315,7 +345,12 @@ class DirectDraw final : public IDirectDraw {
         return DD_OK;
     }
 
+    // The display changes under every surface: they are lost, and the primary cannot come back
+    // until a mode is set again.
     HRESULT RestoreDisplayMode() override {
+        if (in_mode_) {
+            lose_surfaces();
+        }
         leave_mode();
         return DD_OK;
     }
@@ -336,6 +371,14 @@ class DirectDraw final : public IDirectDraw {
 
     void forget(Surface* surface) { std::erase(surfaces_, surface); }
     bool active() const { return active_; }
+    bool in_mode() const { return in_mode_; }
+    int mode_width() const { return mode_w_; }
+    int mode_height() const { return mode_h_; }
+    void lose_surfaces() {
+        for (Surface* s : surfaces_) {
+            s->lose();
+        }
+    }
     raster::PixelFormat format() const { return format_; }
 
     // Shows the primary's front: the display converts it (through the primary's palette in
@@ -350,10 +393,13 @@ class DirectDraw final : public IDirectDraw {
     std::vector<raster::Rgb> display_palette() const {
         return primary_palette_.empty() ? default_palette() : primary_palette_;
     }
-    void set_display_palette(std::vector<raster::Rgb> table) { primary_palette_ = std::move(table); }
+    void set_display_palette(std::vector<raster::Rgb> table) {
+        primary_palette_ = std::move(table);
+    }
 
   private:
     ~DirectDraw() override {
+        --live_objects();
         for (Surface* s : surfaces_) {
             s->orphan();
         }
@@ -372,11 +418,11 @@ class DirectDraw final : public IDirectDraw {
     }
 
     void activation(HWND window, bool active) {
-        if (!exclusive_ || (window_ && window != window_)) {
+        if (window_ && window != window_) {
             return;
         }
         active_ = active;
-        if (!active) {
+        if (exclusive_ && !active) {
             for (Surface* s : surfaces_) {
                 s->lose();
             }
@@ -399,9 +445,7 @@ class DirectDraw final : public IDirectDraw {
 // Losing the display, as a test asks for it.
 HRESULT lose_all() {
     if (DirectDraw* dd = DirectDraw::current()) {
-        for (Surface* s : dd->surfaces_) {
-            s->lose();
-        }
+        dd->lose_surfaces();
     }
     return DDERR_SURFACELOST;
 }
@@ -415,7 +459,8 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out
     if (HRESULT r = injected(testing::Method::CreateSurface); r != DD_OK) {
         return r;
     }
-    if (!desc || !out || outer || desc->dwSize != sizeof(DDSURFACEDESC) || !(desc->dwFlags & DDSD_CAPS)) {
+    if (!desc || !out || outer || desc->dwSize != sizeof(DDSURFACEDESC) ||
+        !(desc->dwFlags & DDSD_CAPS)) {
         return DDERR_INVALIDPARAMS;
     }
     *out = nullptr;
@@ -435,9 +480,9 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out
                                    caps | DDSCAPS_FRONTBUFFER);
         surfaces_.push_back(primary);
         if (chain) {
-            auto back = std::make_unique<Surface>(
-                this, raster::Surface::create(mode_w_, mode_h_, format_),
-                DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX);
+            auto back =
+                std::make_unique<Surface>(this, raster::Surface::create(mode_w_, mode_h_, format_),
+                                          DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX);
             back->front_ = primary;
             surfaces_.push_back(back.get());
             primary->attach_back(std::move(back));
@@ -460,7 +505,8 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out
         raster::dib_stride(int(desc->dwWidth), format) * desc->dwHeight > kMaxSurfaceBytes) {
         return DDERR_OUTOFMEMORY;
     }
-    raster::Surface pixels = raster::Surface::create(int(desc->dwWidth), int(desc->dwHeight), format);
+    raster::Surface pixels =
+        raster::Surface::create(int(desc->dwWidth), int(desc->dwHeight), format);
     if (pixels.empty()) {
         return DDERR_OUTOFMEMORY;
     }
@@ -476,6 +522,7 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out
 // ---- surface calls ------------------------------------------------------------------------
 
 Surface::~Surface() {
+    --live_objects();
     if (dc_) {
         DeleteDC(dc_);
     }
@@ -523,21 +570,37 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT so
     if (locked_ || src->locked_) {
         return record(DDERR_SURFACEBUSY);
     }
-    raster::Rect from = src->pixels_.bounds();
-    if (source_rect) {
-        from = {source_rect->left, source_rect->top, source_rect->right - source_rect->left,
-                source_rect->bottom - source_rect->top};
+    if (flags & DDBLTFAST_DESTCOLORKEY) {
+        return record(DDERR_UNSUPPORTED);
     }
     // Unclipped: a rectangle that does not lie wholly inside both surfaces is refused.
-    raster::Rect to{int(x), int(y), from.w, from.h};
-    if (from.empty() || raster::intersect(from, src->pixels_.bounds()) != from || x > 0x7FFFFFFF ||
-        y > 0x7FFFFFFF || raster::intersect(to, pixels_.bounds()) != to) {
+    raster::Rect from = src->pixels_.bounds();
+    if (source_rect && !rect_inside(*source_rect, src->pixels_.bounds(), from)) {
         return record(DDERR_INVALIDRECT);
     }
+    const RECT target{LONG(std::min<DWORD>(x, 0x7FFFFFFF)), LONG(std::min<DWORD>(y, 0x7FFFFFFF)),
+                      LONG(std::min<std::int64_t>(std::int64_t(x) + from.w, 0x7FFFFFFF)),
+                      LONG(std::min<std::int64_t>(std::int64_t(y) + from.h, 0x7FFFFFFF))};
+    raster::Rect to;
+    if (x > 0x7FFFFFFF || y > 0x7FFFFFFF || !rect_inside(target, pixels_.bounds(), to)) {
+        return record(DDERR_INVALIDRECT);
+    }
+    // Surfaces of one indexed format exchange indices, not colours: read the source as if it had
+    // the target's table, so that the raster copy keeps the values.
+    raster::Surface same_table;
+    const raster::Surface* from_pixels = &src->pixels_;
+    if (raster::is_indexed(pixels_.format()) && src->pixels_.format() == pixels_.format() &&
+        src != this) {
+        same_table =
+            raster::Surface::view(src->pixels_.data(), src->pixels_.width(), src->pixels_.height(),
+                                  src->pixels_.stride(), src->pixels_.format());
+        same_table.set_palette(pixels_.palette());
+        from_pixels = &same_table;
+    }
     if ((flags & DDBLTFAST_SRCCOLORKEY) && src->has_key_) {
-        raster::blit_keyed(pixels_, to.x, to.y, src->pixels_, from, src->key_.dwColorSpaceLowValue);
+        raster::blit_keyed(pixels_, to.x, to.y, *from_pixels, from, src->key_.dwColorSpaceLowValue);
     } else {
-        raster::blit(pixels_, to.x, to.y, src->pixels_, from, raster::Rop::SrcCopy);
+        raster::blit(pixels_, to.x, to.y, *from_pixels, from, raster::Rop::SrcCopy);
     }
     return record(DD_OK);
 }
@@ -560,6 +623,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* override_target, DWORD) {
     }
     std::swap(pixels_, back_->pixels_);
     refresh_palette();
+    faults().flip_times.push_back(win32::host().now_ms());
     owner_->show(pixels_);
     ++faults().flips;
     return DD_OK;
@@ -659,8 +723,8 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
     }
     std::uint8_t* memory = pixels_.data();
     if (rect) {
-        raster::Rect r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
-        if (r.empty() || raster::intersect(r, pixels_.bounds()) != r) {
+        raster::Rect r;
+        if (!rect_inside(*rect, pixels_.bounds(), r)) {
             return DDERR_INVALIDRECT;
         }
         memory = pixels_.row(r.y) + std::size_t(r.x) * raster::bits_per_pixel(pixels_.format()) / 8;
@@ -688,6 +752,10 @@ HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
         return kInvalidObject;
     }
     if (flags != DDCKEY_SRCBLT) {
+        return DDERR_UNSUPPORTED;
+    }
+    // One key value: the raster copy skips a single pixel value.
+    if (key && key->dwColorSpaceLowValue != key->dwColorSpaceHighValue) {
         return DDERR_UNSUPPORTED;
     }
     has_key_ = key != nullptr;
@@ -764,6 +832,12 @@ HRESULT Surface::Restore() {
     if (!owner_->active()) {
         return kWrongMode;
     }
+    // A flip chain is the display's own memory: it comes back only in the mode it was made for.
+    if ((is_primary() || front_) &&
+        (!owner_->in_mode() || pixels_.width() != owner_->mode_width() ||
+         pixels_.height() != owner_->mode_height() || pixels_.format() != owner_->format())) {
+        return kWrongMode;
+    }
     // The memory is back, its contents are not.
     auto clear = [](Surface& s) {
         raster::fill(s.pixels_, s.pixels_.bounds(), 0);
@@ -794,6 +868,18 @@ void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mill
 
 void reset() {
     faults() = Faults{};
+}
+
+const std::vector<Method>& calls() {
+    return faults().calls;
+}
+
+const std::vector<std::uint64_t>& flip_times() {
+    return faults().flip_times;
+}
+
+int live_objects() {
+    return ddraw::live_objects();
 }
 
 const std::vector<BltCall>& blt_calls() {

@@ -34,7 +34,7 @@ void fail_next(Method method, HRESULT result, int count = 1, int skip = 0);
 // and with DDERR_WASSTILLDRAWING with probability busy_per_mille/1000, from a seeded generator.
 void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mille);
 
-// Drops scripted and random faults and the records.
+// Drops scripted and random faults and the records (not the count of live objects).
 void reset();
 
 struct BltCall {
@@ -45,7 +45,14 @@ struct BltCall {
     HRESULT result;
 };
 const std::vector<BltCall>& blt_calls();
-// Flips that showed a frame.
+// Flips that showed a frame, and the host's clock at each (before the flip waited for the display).
 int flip_count();
+const std::vector<std::uint64_t>& flip_times();
+
+// Every call of a listed method, in call order (also those that failed or were scripted).
+const std::vector<Method>& calls();
+
+// DirectDraw objects, surfaces and palettes alive now (back buffers count as surfaces).
+int live_objects();
 
 } // namespace ddraw::testing
