@@ -159,6 +159,48 @@ TEST_P(SdlHostOnXvfb, ExclusiveFramesAreScaledSharpAndCentred) {
         EXPECT_EQ(s.pixel(x, y), 0u) << "border at " << x << "," << y;
 }
 
+TEST_P(SdlHostOnXvfb, ExclusiveModeCoversTheScreenAndLeavingItRestoresTheWindow) {
+    const host::WindowId w = h_->create_window(0, 0, 200, 100, "small");
+    ASSERT_NE(w, 0u);
+    paint(*h_->framebuffer(w), {0, 0, 200, 100}, 0x336699);
+    h_->show_window(w, true);
+    xtest::Shot s;
+    ASSERT_TRUE(settle(*h_, [&] {
+        s = shot();
+        return !s.rgb.empty() && s.pixel(199, 99) == 0x336699;
+    }));
+
+    ASSERT_TRUE(h_->enter_exclusive(w, 320, 200));
+    Event e;
+    ASSERT_TRUE(next_matching(*h_, e, [](const Event& ev) { return ev.type == Type::Resized; }));
+    EXPECT_EQ(e.window, w);
+    EXPECT_EQ(e.width, 1024);
+    EXPECT_EQ(e.height, 768);
+    raster::Surface* fb = h_->framebuffer(w);
+    ASSERT_EQ(fb->width(), 1024);
+    ASSERT_EQ(fb->height(), 768);
+    std::uint32_t p = 0;
+    ASSERT_TRUE(raster::get_pixel(*fb, 199, 99, p));
+    EXPECT_EQ(p & 0xFFFFFF, 0x336699u) << "the resize keeps what fits";
+
+    raster::Surface frame = raster::Surface::create(320, 200, raster::PixelFormat::Xrgb8888);
+    paint(frame, frame.bounds(), 0xFF0000);
+    ASSERT_TRUE(settle(*h_, [&] {
+        h_->present_exclusive(w, frame);
+        s = shot();
+        return !s.rgb.empty() && s.pixel(500, 400) == 0xFF0000;
+    }));
+
+    h_->leave_exclusive(w);
+    fb = h_->framebuffer(w);
+    ASSERT_TRUE(raster::get_pixel(*fb, 10, 10, p));
+    EXPECT_EQ(p & 0xFFFFFF, 0x336699u) << "exclusive frames are not the window's drawing";
+    ASSERT_TRUE(settle(*h_, [&] {
+        s = shot();
+        return !s.rgb.empty() && s.pixel(10, 10) == 0x336699 && s.pixel(500, 400) == 0;
+    })) << "the window's own contents did not come back";
+}
+
 struct KeyCase {
     const char* keys; // xdotool key names
     int vk;

@@ -60,6 +60,7 @@ class Xvfb {
     const std::string& display() const { return display_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    pid_t pid() const { return pid_; }
 
   private:
     int width_, height_;

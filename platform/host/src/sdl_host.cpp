@@ -170,6 +170,11 @@ class SdlHost final : public Host {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (!open_display())
             return false;
+        // X11 has a native window framebuffer (shared memory, updated by rectangle). SDL would
+        // rather emulate it with a full-window texture upload per update, which under a
+        // software GL costs some sixty times the CPU for a few changed rectangles.
+        if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
             std::fprintf(stderr, "host: no display mode: %s\n", SDL_GetError());
@@ -207,7 +212,9 @@ class SdlHost final : public Host {
             std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
             return 0;
         }
-        if (path_ == PresentPath::StreamingTexture && !make_renderer(win)) {
+        // A window whose surface SDL cannot give still works through a renderer.
+        const bool surface = path_ == PresentPath::WindowSurface && attach_surface(win);
+        if (!surface && !make_renderer(win)) {
             release(win);
             return 0;
         }
@@ -278,6 +285,8 @@ class SdlHost final : public Host {
         win->exclusive_h = h;
         win->borders_stale = true;
         win->pending.clear();
+        if (win->view && win->saved.empty())
+            win->saved = detail::deep_copy(win->framebuffer);
         SDL_SetWindowPosition(win->sdl, 0, 0);
         SDL_SetWindowSize(win->sdl, screen_w_, screen_h_);
         SDL_RaiseWindow(win->sdl);
@@ -292,6 +301,10 @@ class SdlHost final : public Host {
         if (!win || !win->exclusive)
             return;
         win->exclusive = false;
+        if (!win->saved.empty()) {
+            detail::copy_rect(win->framebuffer, win->saved, win->saved.bounds());
+            win->saved = {};
+        }
         if (win->renderer)
             SDL_RenderSetVSync(win->renderer, 0);
         if (win->frame_texture) {
@@ -329,33 +342,41 @@ class SdlHost final : public Host {
     void debug_output(std::string_view) override {}
 
     bool wait_event(Event& event, int timeout_ms) override {
-        const Clock::time_point deadline =
-            Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+        // One wait on SDL's own millisecond clock (the one now_ms reads), so a caller that
+        // computed the timeout from now_ms() wakes once, not once more for a rounding rest.
+        const std::uint64_t deadline = SDL_GetTicks64() + std::uint64_t(std::max(timeout_ms, 0));
         for (;;) {
             SDL_Event e;
             int got;
             if (timeout_ms < 0) {
                 got = SDL_WaitEvent(&e);
             } else {
-                const auto left =
-                    std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                got = left > 0 ? SDL_WaitEventTimeout(&e, int(left)) : SDL_PollEvent(&e);
+                const std::uint64_t now = SDL_GetTicks64();
+                got = now < deadline ? SDL_WaitEventTimeout(&e, int(deadline - now))
+                                     : SDL_PollEvent(&e);
             }
             if (!got) {
                 if (timeout_ms < 0)
-                    continue; // SDL_WaitEvent failed: keep waiting rather than spin out
-                if (Clock::now() >= deadline)
-                    return false;
-                continue;
+                    continue; // SDL_WaitEvent failed; waiting on is all a caller can want
+                return false;
             }
             if (translate(e, event))
                 return true;
+            if (timeout_ms >= 0 && SDL_GetTicks64() >= deadline && !SDL_PollEvent(nullptr))
+                return false;
         }
     }
 
   private:
     struct Window {
         SDL_Window* sdl = nullptr;
+        // Surface path: SDL's window surface. The framebuffer is a view of its pixels when the
+        // formats agree, so presenting only names the changed rectangles; the display reads
+        // them only then, so nothing half-drawn is shown. Never re-fetched except on a resize:
+        // fetching frees the old pixels.
+        SDL_Surface* surface = nullptr;
+        bool view = false;
+        raster::Surface saved; // a view's contents while exclusive frames overwrite them
         SDL_Renderer* renderer = nullptr;
         SDL_Texture* texture = nullptr;       // the framebuffer's copy (texture path)
         SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
@@ -390,6 +411,25 @@ class SdlHost final : public Host {
         std::fprintf(stderr, "host: no display (%s)\n",
                      reasons.empty() ? "no video driver" : reasons.c_str());
         return false;
+    }
+
+    bool attach_surface(Window& w) {
+        SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
+        if (!s || s->w <= 0 || s->h <= 0)
+            return false;
+        w.surface = s;
+        w.view = s->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(s);
+        if (w.view) {
+            for (int y = 0; y < s->h; ++y)
+                std::memset(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch, 0,
+                            std::size_t(s->w) * 4);
+            w.framebuffer =
+                raster::Surface::view(static_cast<std::uint8_t*>(s->pixels), s->w, s->h,
+                                      std::size_t(s->pitch), raster::PixelFormat::Xrgb8888);
+        } else {
+            w.framebuffer = raster::Surface::create(s->w, s->h, raster::PixelFormat::Xrgb8888);
+        }
+        return !w.framebuffer.empty();
     }
 
     bool make_renderer(Window& w) {
@@ -464,31 +504,25 @@ class SdlHost final : public Host {
     }
 
     void show_surface(Window& w) {
-        SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
-        if (!s)
-            return;
-        const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+        SDL_Surface* s = w.surface;
         rects_.clear();
         for (const Rect& pr : w.pending) {
             const Rect r = detail::clip(pr, s->w, s->h);
             if (r.empty())
                 continue;
-            auto* dst = static_cast<std::uint8_t*>(s->pixels) + std::size_t(r.y) * s->pitch +
-                        std::size_t(r.x) * s->format->BytesPerPixel;
-            const std::uint8_t* src = w.framebuffer.row(r.y) + std::size_t(r.x) * 4;
-            if (s->format->format == SDL_PIXELFORMAT_RGB888) {
-                for (int y = 0; y < r.h; ++y)
-                    std::memcpy(dst + std::size_t(y) * s->pitch,
-                                src + std::size_t(y) * w.framebuffer.stride(),
-                                std::size_t(r.w) * 4);
-            } else {
+            if (!w.view) {
+                auto* dst = static_cast<std::uint8_t*>(s->pixels) +
+                            std::size_t(r.y) * std::size_t(s->pitch) +
+                            std::size_t(r.x) * s->format->BytesPerPixel;
+                const std::uint8_t* src = w.framebuffer.row(r.y) + std::size_t(r.x) * 4;
+                const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
                 SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src,
                                   int(w.framebuffer.stride()), s->format->format, dst, s->pitch);
+                if (locked)
+                    SDL_UnlockSurface(s);
             }
             rects_.push_back(sdl_rect(r));
         }
-        if (locked)
-            SDL_UnlockSurface(s);
         if (!rects_.empty())
             SDL_UpdateWindowSurfaceRects(w.sdl, rects_.data(), int(rects_.size()));
     }
@@ -504,9 +538,7 @@ class SdlHost final : public Host {
     }
 
     void show_frame_surface(Window& w, const raster::Surface& frame) {
-        SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
-        if (!s)
-            return;
+        SDL_Surface* s = w.surface;
         const Rect fit = detail::fit_frame(frame.width(), frame.height(), s->w, s->h);
         const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
         const bool direct = s->format->format == SDL_PIXELFORMAT_RGB888;
@@ -667,30 +699,49 @@ class SdlHost final : public Host {
         case SDL_WINDOWEVENT_CLOSE:
             out.type = Event::Type::CloseRequested;
             return true;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            const int nw = e.data1, nh = e.data2;
-            if (nw <= 0 || nh <= 0 ||
-                (nw == w->framebuffer.width() && nh == w->framebuffer.height()))
-                return false;
-            raster::Surface fb = detail::resized_copy(w->framebuffer, nw, nh);
-            if (fb.empty())
-                return false;
-            w->framebuffer = std::move(fb);
-            std::vector<Rect> kept;
-            for (const Rect& r : w->pending)
-                detail::add_dirty(kept, detail::clip(r, nw, nh));
-            w->pending = std::move(kept);
-            w->borders_stale = true;
-            if (w->renderer)
-                make_texture(*w);
-            out.type = Event::Type::Resized;
-            out.width = nw;
-            out.height = nh;
-            return true;
-        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return resize(*w, e.data1, e.data2, out);
         default:
             return false;
         }
+    }
+
+    // SDL has invalidated the window surface (surface path) or the size changed: the
+    // framebuffer is reallocated, keeping what fits, before the caller hears of it.
+    bool resize(Window& w, int nw, int nh, Event& out) {
+        if (nw <= 0 || nh <= 0)
+            return false;
+        const bool same = nw == w.framebuffer.width() && nh == w.framebuffer.height();
+        if (same && !w.surface)
+            return false;
+        raster::Surface kept = detail::resized_copy(w.framebuffer, nw, nh);
+        if (kept.empty())
+            return false;
+        if (w.surface) {
+            // The old pixels are read into kept above; fetching the new surface frees them.
+            if (!attach_surface(w)) {
+                w.surface = nullptr;
+                w.view = false;
+                w.framebuffer = std::move(kept);
+                if (!make_renderer(w))
+                    return false;
+            } else {
+                detail::copy_rect(w.framebuffer, kept, kept.bounds());
+            }
+            if (!w.saved.empty())
+                w.saved =
+                    detail::resized_copy(w.saved, w.framebuffer.width(), w.framebuffer.height());
+        } else {
+            w.framebuffer = std::move(kept);
+            make_texture(w);
+        }
+        if (!w.exclusive)
+            w.pending.assign(1, w.framebuffer.bounds());
+        w.borders_stale = true;
+        out.type = Event::Type::Resized;
+        out.width = w.framebuffer.width();
+        out.height = w.framebuffer.height();
+        return true;
     }
 
     PresentPath path_;
