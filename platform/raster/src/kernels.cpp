@@ -183,7 +183,19 @@ void row_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx, const std
     }
     const std::uint32_t* lut = c.lut.data();
     const std::uint32_t key = c.key;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    if constexpr (S == F::Index8 && O == Op::Copy) {
+        // Table lookups do not vectorise; reading four indices at once saves three loads in four.
+        for (; i + 4 <= n; i += 4) {
+            std::uint32_t q;
+            std::memcpy(&q, s + sx + i, 4);
+            Px<D>::store(d, dx + i, lut[q & 0xff]);
+            Px<D>::store(d, dx + i + 1, lut[(q >> 8) & 0xff]);
+            Px<D>::store(d, dx + i + 2, lut[(q >> 16) & 0xff]);
+            Px<D>::store(d, dx + i + 3, lut[q >> 24]);
+        }
+    }
+    for (; i < n; ++i) {
         const std::uint32_t v = Px<S>::load(s, sx + i);
         const std::uint32_t cv = to_dst<S, D>(lut, v);
         const std::uint32_t old = O == Op::Copy ? 0 : Px<D>::load(d, dx + i);
