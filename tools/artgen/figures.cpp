@@ -482,13 +482,13 @@ struct Crater {
 std::vector<Crater> make_craters() {
     Rng rng(0xC4A7E125ull);
     std::vector<Crater> out;
-    for (int i = 0; i < 34; ++i) {
+    for (int i = 0; i < 70; ++i) {
         V3 d;
         do {
             d = {rng.range(-1, 1), rng.range(-1, 1), rng.range(-1, 1)};
         } while (dot(d, d) > 1.0 || dot(d, d) < 0.01);
         const double size = rng.uniform();
-        out.push_back({normalize(d), 0.10 + 0.28 * powi(size, 3), 0.6 + 0.4 * rng.uniform()});
+        out.push_back({normalize(d), 0.05 + 0.30 * powi(size, 4), 0.5 + 0.5 * rng.uniform()});
     }
     return out;
 }
@@ -532,8 +532,12 @@ V3 crater_slope(const MoonScene& s, V3 n) {
 }
 
 double ring_density(const MoonScene& s, double r) {
-    if (r < s.ring_in || r > s.ring_out || (r > s.gap_in && r < s.gap_out)) {
+    if (r < s.ring_in || r > s.ring_out) {
         return 0.0;
+    }
+    // The gap is only thinner, not empty: at this size a hole would break the ring into dots.
+    if (r > s.gap_in && r < s.gap_out) {
+        return 0.2;
     }
     return 0.55 + 0.45 * value_noise2(r * 1.7, 0.0, 77);
 }
@@ -542,7 +546,7 @@ Colour ring_colour(const MoonScene& s, double r) {
     const double t = (r - s.ring_in) / (s.ring_out - s.ring_in);
     const Colour inner{120, 170, 230}, mid{245, 215, 160}, outer{200, 175, 235};
     Colour c = t < 0.5 ? mix(inner, mid, t * 2.0) : mix(mid, outer, (t - 0.5) * 2.0);
-    return c * (0.80 + 0.30 * value_noise2(r * 3.1, 1.0, 78));
+    return c * ((0.80 + 0.30 * value_noise2(r * 3.1, 1.0, 78)) * (0.3 + 0.7 * ring_density(s, r)));
 }
 
 Colour shade_moon(const MoonScene& s, V3 p, double spin) {
@@ -564,9 +568,9 @@ Colour shade_moon(const MoonScene& s, V3 p, double spin) {
     const double maria = smoothstep(0.5, 0.66, fbm3(nb.x * 1.6, nb.y * 1.6, nb.z * 1.6, 5, 81));
     const double grit = fbm3(nb.x * 6.0, nb.y * 6.0, nb.z * 6.0, 3, 82);
     const Colour albedo =
-        mix(Colour{222, 222, 235}, Colour{150, 150, 178}, maria) * (0.85 + 0.15 * grit);
-    const Colour earthshine{40, 48, 80};
-    return albedo * diff * 1.2 + earthshine * ((0.6 + 0.4 * n.z) * (1.0 - diff));
+        mix(Colour{242, 234, 216}, Colour{146, 144, 156}, maria) * (0.82 + 0.18 * grit);
+    const Colour earthshine{34, 42, 78};
+    return albedo * diff * 1.2 + earthshine * ((0.6 + 0.4 * n.z) * (1.0 - diff) * (1.0 - diff));
 }
 
 Colour shade_ring(const MoonScene& s, V3 p, double r) {
@@ -580,7 +584,7 @@ Colour shade_ring(const MoonScene& s, V3 p, double r) {
             light *= 0.25;
         }
     }
-    return ring_colour(s, r) * light;
+    return ring_colour(s, r) * (1.3 * light);
 }
 
 // One sample of the scene at view position (vx, vy); shades it when `out` is given.
