@@ -93,7 +93,10 @@ void Copy565_640x480_vs_memcpy(benchmark::State& state) {
     std::vector<std::uint8_t> msrc(src.data(), src.data() + 640 * 480 * 2), mdst(msrc.size());
     compare(
         state, 20, [&] { raster::blit(dst, 0, 0, src, src.bounds(), Rop::SrcCopy); },
-        [&] { std::memcpy(mdst.data(), msrc.data(), msrc.size()); });
+        [&] {
+            std::memcpy(mdst.data(), msrc.data(), msrc.size());
+            benchmark::DoNotOptimize(mdst.data());
+        });
 }
 
 // ---- 64 x 64 RGB565 colour-keyed copy, half of the pixels keyed (a round sprite)
@@ -175,6 +178,7 @@ void Sprite8888_60x60_AndPaint_vs_memcpy(benchmark::State& state) {
                     std::memcpy(mdst.row(100 + y) + 200 * 4, s->row(y), 60 * 4);
                 }
             }
+            benchmark::DoNotOptimize(mdst.data());
         });
 }
 
@@ -191,7 +195,10 @@ void ConvertIndex8_to_565_640x864_vs_memcpy(benchmark::State& state) {
     std::vector<std::uint8_t> msrc(640 * 864 * 2, 1), mdst(msrc.size());
     compare(
         state, 2, [&] { raster::blit(dst, 0, 0, src, src.bounds(), Rop::SrcCopy); },
-        [&] { std::memcpy(mdst.data(), msrc.data(), msrc.size()); });
+        [&] {
+            std::memcpy(mdst.data(), msrc.data(), msrc.size());
+            benchmark::DoNotOptimize(mdst.data());
+        });
 }
 
 BENCHMARK(Copy565_640x480_vs_memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
