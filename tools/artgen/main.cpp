@@ -4,6 +4,7 @@
 // a contact sheet of everything at twice its size (default ROOT/build/art/contact.bmp).
 // The output is byte-for-byte the same on every run and every build.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,19 @@ std::vector<std::vector<std::uint8_t>> map_figures(const std::vector<Figure>& fi
     for (std::size_t i = 0; i < figures.size(); ++i) {
         out.emplace_back(index.begin() + std::ptrdiff_t(i * one),
                          index.begin() + std::ptrdiff_t((i + 1) * one));
+    }
+    return out;
+}
+
+// Samples of a figure in which strongly coloured pixels count four times: with only 15
+// colours the small bright details (canopy, lights, flame) would otherwise be averaged away.
+std::vector<artgen::Rgb8> vivid_weighted(const Figure& f) {
+    std::vector<artgen::Rgb8> out;
+    for (const artgen::Rgb8& c : artgen::samples_of(f.image, 1, &f.cover)) {
+        const int spread = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+        for (int i = spread > 90 ? 4 : 1; i > 0; --i) {
+            out.push_back(c);
+        }
     }
     return out;
 }
@@ -228,8 +242,7 @@ int main(int argc, char** argv) {
 
         const Figure ship1 = artgen::render_ship(0), ship2 = artgen::render_ship(1);
         std::vector<Rgb> p1{Rgb{0, 0, 0}};
-        std::vector<Rgb> c1 =
-            artgen::make_palette(artgen::samples_of(ship1.image, 1, &ship1.cover), 15);
+        std::vector<Rgb> c1 = artgen::make_palette(vivid_weighted(ship1), 15);
         pad(c1, 15, Rgb{255, 255, 255});
         p1.insert(p1.end(), c1.begin(), c1.end());
         raster::Surface s1 =
