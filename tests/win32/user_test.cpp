@@ -518,6 +518,76 @@ TEST_F(User, WaitMessageReturnsWhenSomethingArrives) {
     EXPECT_EQ(m.message, UINT(WM_KEYDOWN));
 }
 
+TEST_F(User, WaitingFlushesPendingPresentsBeforeTheNextTimer) {
+    HWND w = make_window(64, 64);
+    ShowWindow(w, SW_SHOWNORMAL);
+    drain();
+    const auto hid = win32::host_window(w);
+    host_->advance(100); // a fresh refresh slot
+    auto dot = [&](int x) {
+        HDC dc = GetDC(w);
+        SetPixel(dc, x, 0, RGB(255, 255, 255));
+        ReleaseDC(w, dc);
+    };
+    auto shown = [&](int x) {
+        std::uint32_t p = 0;
+        raster::get_pixel(*host_->screen(hid), x, 0, p);
+        return (p & 0xFFFFFF) == 0xFFFFFF;
+    };
+    bool checked = false;
+    handler_ = [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER) {
+            dot(int(wp));
+            return 0;
+        }
+        if (m == WM_TIMER) {
+            EXPECT_TRUE(shown(1));
+            EXPECT_TRUE(shown(2)) << "the second present waited for a refresh, not the timer";
+            EXPECT_FALSE(host_->present_pending());
+            checked = true;
+            KillTimer(w, 1);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    PostMessageA(w, WM_USER, 1, 0);
+    PostMessageA(w, WM_USER, 2, 0);
+    SetTimer(w, 1, 1000, nullptr);
+    ASSERT_TRUE(step());
+    ASSERT_TRUE(step());
+    EXPECT_TRUE(shown(1));
+    EXPECT_FALSE(shown(2)) << "one refresh slot shows one present";
+    ASSERT_TRUE(step());
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(User, VisibleStyleShowsAtCreation) {
+    HWND w = make_window(50, 50, WS_POPUP | WS_VISIBLE);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(host_->window(win32::host_window(w))->shown);
+    EXPECT_THAT(messages({WM_CREATE, WM_ACTIVATEAPP, WM_SIZE}),
+                ElementsAre(WM_CREATE, WM_ACTIVATEAPP, WM_SIZE));
+}
+
+TEST(UserWithoutHost, WindowsCannotBeMadeAndBoxesGoToStandardError) {
+    win32::reset_for_tests();
+    ASSERT_EQ(host::current(), nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Lonely";
+    RegisterClassA(&wc);
+    EXPECT_EQ(CreateWindowExA(0, "Lonely", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
+                              win32::instance(), nullptr),
+              nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "DirectDraw Init FAILED", "Starfall Crew", MB_OK), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Starfall Crew: DirectDraw Init FAILED\n");
+    MSG m;
+    EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0)) << "nothing can arrive: the loop ends";
+    win32::reset_for_tests();
+}
+
 // Every function given a handle that names nothing fails as Windows does, without a crash.
 TEST_F(User, InvalidHandlesFail) {
     HWND w = make_window();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "win32/platform.h"
 
@@ -16,7 +17,8 @@ namespace {
 // Handles keep counting across reset_for_tests, so a handle of an earlier run never names an
 // object of a later one.
 std::uintptr_t g_next_handle = 0x10000;
-std::unique_ptr<Context> g_context;
+// Not destroyed at exit by itself: static objects of a program may still call GDI after main.
+Context* g_context = nullptr;
 
 // Stands in when no host is installed: no display, real time.
 class HeadlessHost final : public host::Host {
@@ -143,7 +145,7 @@ Context::~Context() {
 
 Context& ctx() {
     if (!g_context)
-        g_context = std::make_unique<Context>();
+        g_context = new Context();
     return *g_context;
 }
 
@@ -154,7 +156,7 @@ void drop_context() {
     for (auto& [h, w] : c.windows)
         if (w->host_id != 0)
             win32::host().destroy_window(w->host_id);
-    g_context.reset();
+    delete std::exchange(g_context, nullptr);
 }
 
 std::function<void(HWND, bool)>& activation_hook() {
