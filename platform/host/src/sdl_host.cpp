@@ -600,8 +600,11 @@ class SdlHost final : public Host {
         SDL_RenderPresent(w.renderer);
     }
 
-    // The 60 Hz (refresh) frame clock. With real vsync the present has already waited and the
-    // deadline has passed; without it, sleep until the deadline so a flip loop idles.
+    // The refresh-rate frame clock. A present that really waits for vsync leaves the deadline
+    // behind it (or close enough that the next present lands on the next vblank); one that
+    // came back at once (no vsync, or a driver that only claims it, as software GL does) is
+    // paced by sleeping to the deadline, so a flip loop idles instead of spinning. Measuring
+    // the present instead would be fooled by a slow software renderer.
     void pace_frame() {
         frame_deadline_ += period_;
         const Clock::time_point now = Clock::now();

@@ -1,6 +1,7 @@
 // The SDL host on a private Xvfb: what it presents is on the screen, real input arrives.
 
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -199,6 +200,39 @@ TEST_P(SdlHostOnXvfb, ExclusiveModeCoversTheScreenAndLeavingItRestoresTheWindow)
         s = shot();
         return !s.rgb.empty() && s.pixel(10, 10) == 0x336699 && s.pixel(500, 400) == 0;
     })) << "the window's own contents did not come back";
+}
+
+TEST_P(SdlHostOnXvfb, WindowManagerEventsBecomeHostEvents) {
+    const host::WindowId w = covering_window([](raster::Surface&) {});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(settle(*h_, [] { return true; }));
+    SDL_Window* sdl = nullptr;
+    for (Uint32 id = 1; id < 64 && !sdl; ++id)
+        sdl = SDL_GetWindowFromID(id);
+    ASSERT_NE(sdl, nullptr);
+
+    const std::pair<Uint8, Type> cases[] = {
+        {SDL_WINDOWEVENT_CLOSE, Type::CloseRequested},
+        {SDL_WINDOWEVENT_EXPOSED, Type::Exposed},
+        {SDL_WINDOWEVENT_FOCUS_LOST, Type::FocusLost},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, Type::FocusGained},
+    };
+    for (const auto& [sdl_event, type] : cases) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = sdl_event;
+        e.window.windowID = SDL_GetWindowID(sdl);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        Event got;
+        ASSERT_TRUE(next_matching(*h_, got, [&](const Event& ev) { return ev.type == type; }))
+            << int(sdl_event);
+        EXPECT_EQ(got.window, w);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    Event got;
+    EXPECT_TRUE(next_matching(*h_, got, [](const Event& ev) { return ev.type == Type::Quit; }));
 }
 
 struct KeyCase {
