@@ -238,6 +238,36 @@ TEST(Encode, EightBitSurfaceWithSmallValuesMakesFourBitFile) {
     }
 }
 
+TEST(Encode, FourBitSurfaceWidensToEightBitForms) {
+    Surface s = Surface::create(7, 3, PixelFormat::Index4);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            raster::set_pixel(s, x, y, std::uint32_t((x * 5 + y * 3) % 16));
+        }
+    }
+    std::vector<Rgb> palette(16);
+    for (int i = 0; i < 16; ++i) {
+        palette[std::size_t(i)] = Rgb{0, std::uint8_t(i * 16), 0};
+    }
+    s.set_palette(palette);
+    for (BmpForm form : {BmpForm::Index8, BmpForm::Index8Rle8}) {
+        const auto file = raster::encode_bmp(s, form);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(u16(file, 28), 8);
+        EXPECT_EQ(u32(file, 46), 16u);
+        const raster::DibResult d = raster::decode_bmp_file(file);
+        ASSERT_TRUE(d) << d.error;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                std::uint32_t a = 0, b = 0;
+                raster::get_pixel(s, x, y, a);
+                raster::get_pixel(d.dib->image, x, y, b);
+                EXPECT_EQ(a, b);
+            }
+        }
+    }
+}
+
 TEST(Encode, EmptyPaletteBecomesFullBlackTable) {
     Surface s = Surface::create(2, 2, PixelFormat::Index8);
     const auto file = raster::encode_bmp(s, BmpForm::Index8);
