@@ -232,7 +232,9 @@ Canvas render_dunes() {
             // A faint afterglow on the horizon, teal above, rose lower.
             const double h = clamp01((y - 300.0) / 120.0);
             col = col + mix(Colour{0, 10, 14}, Colour{18, 6, 14}, h) * (h * h);
-            col = col + tint * (0.45 * glow);
+            // The band's bright core, crossed by the same dust.
+            const double core = band * band * band * smoothstep(0.45, 0.75, n) * (1.0 - 0.9 * dust);
+            col = col + tint * (0.5 * glow) + Colour{70, 64, 80} * (0.45 * core);
             c.at(x, y) = col;
         }
     }
