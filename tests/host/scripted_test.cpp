@@ -215,6 +215,12 @@ TEST(ScriptedHost, ExclusiveFlipLoopRunsAtTheRefreshRate) {
     EXPECT_EQ(last.format(), raster::PixelFormat::Rgb565);
     EXPECT_EQ(pixel_at(last, 0, 0), 59u) << "the record is a copy";
 
+    const raster::Rect all{0, 0, 800, 600};
+    paint(*h.framebuffer(w), {0, 0, 1, 1}, 0xFFFFFF);
+    h.present(w, {&all, 1});
+    EXPECT_FALSE(h.present_pending()) << "an exclusive window shows only its frames";
+    EXPECT_EQ(pixel_at(*h.screen(w), 0, 0), 0u);
+
     h.leave_exclusive(w);
     h.present_exclusive(w, frame);
     EXPECT_EQ(h.exclusive_frame_count(), 60);

@@ -355,7 +355,7 @@ raster::Surface* ScriptedHost::framebuffer(WindowId window) {
 
 void ScriptedHost::present(WindowId window, std::span<const raster::Rect> dirty) {
     State::Window* w = s_->find(window);
-    if (!w)
+    if (!w || w->info.exclusive)
         return;
     for (const raster::Rect& r : dirty)
         detail::add_dirty(w->pending, detail::clip(r, w->info.w, w->info.h));
@@ -379,6 +379,7 @@ bool ScriptedHost::enter_exclusive(WindowId window, int w, int h) {
     if (!win || w <= 0 || h <= 0)
         return false;
     win->info.exclusive = true;
+    win->pending.clear();
     win->info.exclusive_w = w;
     win->info.exclusive_h = h;
     win->info.x = 0;

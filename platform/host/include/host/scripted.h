@@ -146,7 +146,8 @@ class ScriptedHost : public Host {
     raster::Surface* framebuffer(WindowId window) override;
     // Merges the rectangles (clipped to the client area) into the window's pending set. They are
     // shown at once when nothing has been shown yet in the current refresh slot, otherwise by the
-    // first flush_presents (or present) in a later slot.
+    // first flush_presents (or present) in a later slot. Ignored for a window in exclusive
+    // mode, which shows only its exclusive frames (as on the SDL host).
     void present(WindowId window, std::span<const raster::Rect> dirty) override;
     // Shows the pending presents if a new refresh slot has begun; returns the ms until the next
     // slot while something is still pending, else -1.
