@@ -355,6 +355,9 @@ TEST_F(GdiResources, MissingOrMalformedGivesNull) {
     EXPECT_EQ(LoadImageA(nullptr, "/no/such/file.bmp", IMAGE_BITMAP, 0, 0,
                          LR_LOADFROMFILE | LR_CREATEDIBSECTION),
               nullptr);
+    for (const char* not_a_file : {"/tmp", "/dev/null"})
+        EXPECT_EQ(LoadImageA(nullptr, not_a_file, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr)
+            << not_a_file;
     EXPECT_EQ(LoadBitmapA(self, MAKEINTRESOURCE(8)), nullptr);
     EXPECT_NE(LoadBitmapA(self, MAKEINTRESOURCE(7)), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -482,6 +483,11 @@ HANDLE WINAPI LoadImageA(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy,
     raster::DibResult decoded;
     if (flags & LR_LOADFROMFILE) {
         if (IS_INTRESOURCE(name))
+            return nullptr;
+        // Only plain files: a pipe or a device would block or never end.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(name, ec);
+        if (ec || !std::filesystem::is_regular_file(name, ec) || size > raster::kMaxBytes)
             return nullptr;
         std::ifstream in(name, std::ios::binary);
         if (!in)
