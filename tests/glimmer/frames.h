@@ -1,0 +1,150 @@
+#pragma once
+// glimmer's objects made as its set-up makes them (with the program's own loading utilities), and
+// frames drawn by calling updateFrame directly at chosen virtual times.
+
+#include <cstring>
+#include <string>
+
+#include "ddutil.h"
+#include "harness.h"
+
+namespace glimmer_test {
+
+inline LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
+
+inline void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// The window, the flip chain, the palette and the keyed atlas; false when any step failed.
+inline bool open_objects() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = plain_proc;
+    wc.hInstance = win32::instance();
+    wc.lpszClassName = "GlimmerFrames";
+    RegisterClassA(&wc);
+    HWND wnd = CreateWindowExA(0, "GlimmerFrames", "frames", WS_POPUP, 0, 0, 640, 480, nullptr,
+                               nullptr, win32::instance(), nullptr);
+    if (!wnd) {
+        return false;
+    }
+    ShowWindow(wnd, SW_SHOWNORMAL);
+    pump();
+    if (DirectDrawCreate(nullptr, &lpDD, nullptr) != DD_OK ||
+        lpDD->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) != DD_OK ||
+        lpDD->SetDisplayMode(640, 480, 16) != DD_OK) {
+        return false;
+    }
+    DDSURFACEDESC d;
+    std::memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    d.dwBackBufferCount = 1;
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    if (lpDD->CreateSurface(&d, &lpDDSPrimary, nullptr) != DD_OK ||
+        lpDDSPrimary->GetAttachedSurface(&caps, &lpDDSBack) != DD_OK) {
+        return false;
+    }
+    lpDDPal = DDLoadPalette(lpDD, szBitmap);
+    lpDDSOne = DDLoadBitmap(lpDD, szBitmap, 0, 0);
+    if (!lpDDSOne) {
+        return false;
+    }
+    DDSetColorKey(lpDDSOne, RGB(0, 0, 1));
+    return true;
+}
+
+inline std::string key(const char* name, std::size_t i) {
+    return std::string(name) + "." + std::to_string(i);
+}
+
+// The atlas cell of a sprite blit's source rectangle.
+inline int cell_of(const RECT& r) {
+    return (r.top - 480) / 64 * 10 + r.left / 64;
+}
+
+struct Frames {
+    std::uint64_t start_ms = 1000;
+    std::vector<std::uint64_t> at; // virtual time of each frame, after start_ms
+    std::function<void()> before;  // after set-up, before the first frame
+    std::function<void(std::size_t)> before_frame;
+};
+
+// Per frame i: "cells.i" (cell of each sprite blit attempt), "pos.i" (its x,y), "state.i"
+// (x,y,dx,dy of each sprite after the frame), "out.i" (standard output written), "flipped.i",
+// "calls.i", "row479.i" (the last row of the latest frame shown).
+inline Obs run_frames(const Frames& f) {
+    return isolated([&](Obs& o) {
+        host::ScriptedConfig config;
+        config.refresh_hz = 1000; // a flip moves the clock by one millisecond
+        config.start_ms = f.start_ms;
+        auto& h = fresh_platform(config);
+        StdoutCapture out;
+        if (!open_objects()) {
+            o["setup"] = "failed";
+            return;
+        }
+        o["setup"] = "ok";
+        dt::reset();
+        if (f.before) {
+            f.before();
+        }
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < f.at.size(); ++i) {
+            const std::uint64_t target = f.start_ms + f.at[i];
+            if (h.now_ms() > target) {
+                o["late"] += std::to_string(i) + " ";
+            } else {
+                h.advance(target - h.now_ms());
+            }
+            if (f.before_frame) {
+                f.before_frame(i);
+            }
+            const std::size_t b0 = dt::blt_calls().size(), c0 = dt::calls().size();
+            const int f0 = dt::flip_count();
+            updateFrame();
+            std::string cells, pos, state;
+            for (std::size_t b = b0; b < dt::blt_calls().size(); ++b) {
+                const auto& call = dt::blt_calls()[b];
+                if (call.flags != DDBLTFAST_SRCCOLORKEY) {
+                    continue;
+                }
+                cells += (cells.empty() ? "" : " ") + std::to_string(cell_of(call.source));
+                pos += (pos.empty() ? "" : " ") + std::to_string(call.x) + "," +
+                       std::to_string(call.y);
+            }
+            for (int s = 0; s < 3; ++s) {
+                state += (s ? " " : "") + std::to_string(xpos[s]) + "," + std::to_string(ypos[s]) +
+                         "," + std::to_string(xdir[s]) + "," + std::to_string(ydir[s]);
+            }
+            const std::string text = out.text();
+            o[key("cells", i)] = cells;
+            o[key("pos", i)] = pos;
+            o[key("state", i)] = state;
+            o[key("out", i)] = text.substr(written);
+            written = text.size();
+            o[key("flipped", i)] = dt::flip_count() > f0 ? "yes" : "no";
+            o[key("calls", i)] = calls_since(c0);
+            o[key("row479", i)] = frame_row(h.last_exclusive_frame(), 479);
+        }
+        finiObjects();
+        o["left"] = std::to_string(dt::live_objects());
+    });
+}
+
+inline std::vector<std::uint64_t> every_ms(std::uint64_t n) {
+    std::vector<std::uint64_t> v;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        v.push_back(i);
+    }
+    return v;
+}
+
+} // namespace glimmer_test
