@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -233,6 +234,34 @@ TEST_P(SdlHostOnXvfb, WindowManagerEventsBecomeHostEvents) {
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     Event got;
     EXPECT_TRUE(next_matching(*h_, got, [](const Event& ev) { return ev.type == Type::Quit; }));
+}
+
+TEST_P(SdlHostOnXvfb, MessageBoxWaitsUntilDismissed) {
+    std::atomic<bool> done{false};
+    std::thread box([&] {
+        h_->message_box("Starfall probe", "Press Return");
+        done = true;
+    });
+    // The box is a window of its own, found by its caption; with no window manager the
+    // keyboard follows the pointer, so point at it and press Return.
+    const char* press = R"(sh -c 'g=$(xwininfo -root -tree | grep "\"Starfall probe\"" |
+        grep -o "[0-9]*x[0-9]*+[0-9]*+[0-9]*" | head -1); [ -n "$g" ] || exit 1;
+        w=${g%%x*}; r=${g#*x}; h=${r%%+*}; r=${r#*+}; x=${r%%+*}; y=${r#*+};
+        xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 key Return')";
+    bool seen = false; // the box was on the screen while message_box had not returned
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!done && std::chrono::steady_clock::now() < end) {
+        if (xtest::run(press) == 0)
+            seen = true; // pressed; if the box was not listening yet, the next round presses again
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    if (!done) {
+        // The box still blocks its thread; nothing can end it from here.
+        std::fprintf(stderr, "message box never dismissed\n");
+        std::_Exit(1);
+    }
+    box.join();
+    EXPECT_TRUE(seen) << "message_box returned without showing a box";
 }
 
 struct KeyCase {
