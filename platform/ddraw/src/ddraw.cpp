@@ -423,9 +423,12 @@ class DirectDraw final : public IDirectDraw {
         }
         active_ = active;
         if (exclusive_ && !active) {
-            for (Surface* s : surfaces_) {
-                s->lose();
-            }
+            lose_surfaces();
+        }
+        // The display comes back with nothing on it: the window is to be drawn again, and that
+        // paint is what wakes a program waiting for messages while it was inactive.
+        if (exclusive_ && active && window_) {
+            InvalidateRect(window_, nullptr, FALSE);
         }
     }
 
