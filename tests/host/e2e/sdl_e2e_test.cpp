@@ -218,7 +218,9 @@ TEST_P(SdlHostOnXvfb, WindowManagerEventsBecomeHostEvents) {
         {SDL_WINDOWEVENT_FOCUS_LOST, Type::FocusLost},
         {SDL_WINDOWEVENT_FOCUS_GAINED, Type::FocusGained},
     };
-    for (const auto& [sdl_event, type] : cases) {
+    for (const auto& c : cases) {
+        const Uint8 sdl_event = c.first;
+        const Type type = c.second;
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
         e.window.event = sdl_event;
