@@ -1,0 +1,242 @@
+#pragma once
+// Running skiff or reel whole (their WinMain) on a scripted host, with a look at the window
+// between two ticks, and a model of the pictures to check the pixels against.
+//
+// The message loop waits on the host whenever nothing is ready; on a scripted host every tick is
+// followed by such a wait (the next deadline lies 10 ms ahead), so the test looks at the window
+// there: after tick n, with every message of that tick handled.
+
+#include <gtest/gtest.h>
+
+#include <owl/applicat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <host/scripted.h>
+#include <raster/blit.h>
+#include <raster/bmp.h>
+#include <res/res.h>
+#include <win32/platform.h>
+
+#include "../textfx/ztextutl_probe.h"
+#include "sprites/spritewin.h"
+
+// The window's state, read and set by the tests (the window names this probe its friend).
+struct TZSpriteWindowProbe {
+    template <int S> static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) { return w; }
+    template <int S> static int timer(TZSpriteWindow<S>& w) { return w.Timer; }
+    template <int S> static int intro_timer(TZSpriteWindow<S>& w) { return w.Intro_Timer; }
+    template <int S> static TPoint wsize(TZSpriteWindow<S>& w) { return w.WSize; }
+    template <int S> static const TBitmap* stretched(TZSpriteWindow<S>& w) { return w.StrchedBmp; }
+    template <int S> static const TBitmap* scratch(TZSpriteWindow<S>& w) { return w.ScratchBmp; }
+    template <int S> static const ZTextUtils& teletype(TZSpriteWindow<S>& w) {
+        return *w.TXTEffects;
+    }
+    template <int S> static const ZTextUtils& banner(TZSpriteWindow<S>& w) { return *w.TXT2; }
+    template <int S> static sprites::SlotImages pictures(TZSpriteWindow<S>& w, int i) {
+        return w.SlotPictures(i);
+    }
+    // One tick's own work, as the timer message runs it.
+    template <int S> static void tick(TZSpriteWindow<S>& w) { w.EvTimer(1); }
+};
+
+namespace progtest {
+
+// 0x00RRGGBB pictures, rows top-down, for the model.
+struct Image {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    std::uint32_t at(int x, int y) const { return px[std::size_t(y) * std::size_t(w) + x]; }
+    std::uint32_t& at(int x, int y) { return px[std::size_t(y) * std::size_t(w) + x]; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+    friend bool operator==(const Image&, const Image&) = default;
+};
+
+inline Image from_surface(const raster::Surface& s) {
+    raster::Surface x = s.format() == raster::PixelFormat::Xrgb8888
+                            ? s
+                            : raster::convert(s, raster::PixelFormat::Xrgb8888);
+    Image img{x.width(), x.height(), {}};
+    img.px.resize(std::size_t(img.w) * std::size_t(img.h));
+    for (int y = 0; y < img.h; ++y)
+        for (int xx = 0; xx < img.w; ++xx) {
+            std::uint32_t p;
+            std::memcpy(&p, x.row(y) + 4 * xx, 4);
+            img.at(xx, y) = p & 0xFFFFFF;
+        }
+    return img;
+}
+
+// A bitmap resource of the program, decoded from the linked table.
+inline Image picture(int id) {
+    const res::Entry* e = res::find(std::uint16_t(id), res::kTypeBitmap);
+    if (!e)
+        return {};
+    raster::DibResult d = raster::decode_dib({e->data, e->size});
+    return d ? from_surface(d.dib->image) : Image{};
+}
+
+inline Image bitmap_pixels(const TBitmap& b) {
+    const raster::Surface* s = win32::bitmap_surface(HBITMAP(b));
+    return s ? from_surface(*s) : Image{};
+}
+
+// Nearest neighbour: destination x takes source x * sw / dw, the whole picture onto w x h.
+inline Image stretched(const Image& src, int w, int h) {
+    Image out{w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h))};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.at(x, y) =
+                src.at(int(std::int64_t(x) * src.w / w), int(std::int64_t(y) * src.h / h));
+    return out;
+}
+
+inline Image crop(const Image& src, int x0, int y0, int w, int h) {
+    Image out{w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h))};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.at(x, y) = src.contains(x0 + x, y0 + y) ? src.at(x0 + x, y0 + y) : 0;
+    return out;
+}
+
+// The transparency rule: destination AND mask, then OR image, clipped to the destination.
+inline void lay_sprite(Image& dst, int x0, int y0, const Image& mask, const Image& image) {
+    for (int y = 0; y < mask.h; ++y)
+        for (int x = 0; x < mask.w; ++x)
+            if (dst.contains(x0 + x, y0 + y)) {
+                std::uint32_t& d = dst.at(x0 + x, y0 + y);
+                d = (d & mask.at(x, y)) | image.at(x, y);
+            }
+}
+
+// Pixels of a rectangle that differ between two pictures of the same size.
+inline int differing(const Image& a, const Image& b, int x0, int y0, int w, int h) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (a.contains(x, y) && b.contains(x, y) && a.at(x, y) != b.at(x, y))
+                ++n;
+    return n;
+}
+
+inline std::uint64_t checksum(const Image& img) {
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a over the pixels' bytes, row by row
+    for (std::uint32_t p : img.px)
+        for (int k = 0; k < 3; ++k) {
+            h ^= (p >> (8 * k)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+inline bool overlaps(int ax, int ay, int aw, int ah, int bx, int by, int bw, int bh) {
+    return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
+}
+
+// The scripted host with a look at the program whenever its message loop waits.
+class WatchedHost : public host::ScriptedHost {
+  public:
+    using ScriptedHost::ScriptedHost;
+    std::function<void()> on_wait;
+    bool wait_event(host::Event& event, int timeout_ms) override {
+        if (timeout_ms != 0 && on_wait)
+            on_wait();
+        return ScriptedHost::wait_event(event, timeout_ms);
+    }
+};
+
+// One run of a sprite-window program. Watchers are called after tick n (tick 0: the window
+// shown and painted, before the first tick) with the program's window.
+template <int Slots> class ProgramTest : public ::testing::Test {
+  protected:
+    using Window = TZSpriteWindow<Slots>;
+    using Probe = TZSpriteWindowProbe;
+    using Watcher = std::function<void(Window&)>;
+
+    void SetUp() override { win32::reset_for_tests(); }
+    void TearDown() override {
+        win32::fix_random_seed(std::nullopt);
+        win32::reset_for_tests();
+        host::release_current();
+    }
+
+    // A fresh scripted screen of w x h; the runtime's generator seeded with seed.
+    WatchedHost& start(int w, int h, unsigned seed) {
+        win32::reset_for_tests();
+        host::ScriptedConfig config;
+        config.screen_width = w;
+        config.screen_height = h;
+        auto owned = std::make_unique<WatchedHost>(config);
+        host_ = owned.get();
+        host::set_current(std::move(owned));
+        win32::fix_random_seed(seed);
+        watchers_.clear();
+        every_tick_ = nullptr;
+        ticks_ = -1;
+        host_->on_wait = [this] { look(); };
+        return *host_;
+    }
+
+    void after_tick(int n, Watcher fn) { watchers_[n].push_back(std::move(fn)); }
+    // Called after every tick (and tick 0); the tick number is ticks().
+    void every_tick(Watcher fn) { every_tick_ = std::move(fn); }
+    // Ends the run with a left click after tick n.
+    void click_after(int n) {
+        after_tick(n, [this](Window&) { host_->click(host::Button::Left, 300, 300); });
+    }
+
+    // WinMain of the program under test; its status.
+    int run() { return WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL); }
+
+    // The program's window while its application lives, else null.
+    static Window* window() {
+        auto* app = dynamic_cast<TApplication*>(::Module);
+        return app && app->GetMainWindow() ? dynamic_cast<Window*>(app->GetMainWindow()) : nullptr;
+    }
+    HWND hwnd() const { return win32::window_from_host(host_->newest_window()); }
+
+    // What the window's client area holds now.
+    Image frame() { return from_surface(*host_->framebuffer(host_->newest_window())); }
+
+    int ticks() const { return ticks_; }
+
+    WatchedHost* host_ = nullptr;
+
+  private:
+    // Between ticks: counts the tick that ran since the last look (Intro_Timer moves on every
+    // tick) and calls the watchers due.
+    void look() {
+        Window* w = window();
+        if (!w || !w->HWindow || !IsWindowVisible(w->HWindow))
+            return;
+        const int intro = Probe::intro_timer(*w);
+        if (ticks_ < 0) {
+            ticks_ = 0;
+        } else if (intro != last_intro_) {
+            ASSERT_EQ(intro, (last_intro_ + 1) % sprites::kAddPeriod) << "a tick went unseen";
+            ++ticks_;
+        } else {
+            return;
+        }
+        last_intro_ = intro;
+        if (every_tick_)
+            every_tick_(*w);
+        auto it = watchers_.find(ticks_);
+        if (it != watchers_.end())
+            for (auto& fn : it->second)
+                fn(*w);
+    }
+
+    std::map<int, std::vector<Watcher>> watchers_;
+    Watcher every_tick_;
+    int ticks_ = -1;
+    int last_intro_ = 0;
+};
+
+} // namespace progtest
