@@ -873,6 +873,14 @@ void reset() {
     faults() = Faults{};
 }
 
+void clear_records() {
+    Faults& f = faults();
+    f.blts.clear();
+    f.flips = 0;
+    f.flip_times.clear();
+    f.calls.clear();
+}
+
 const std::vector<Method>& calls() {
     return faults().calls;
 }

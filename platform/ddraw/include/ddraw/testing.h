@@ -36,6 +36,8 @@ void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mill
 
 // Drops scripted and random faults and the records (not the count of live objects).
 void reset();
+// Drops the records alone: blits, flips and calls.
+void clear_records();
 
 struct BltCall {
     IDirectDrawSurface* target;
