@@ -169,30 +169,31 @@ std::optional<unsigned>& fixed_seed() {
     return seed;
 }
 
+namespace {
+
+template <class T>
+T* find_object(const std::unordered_map<std::uintptr_t, std::unique_ptr<T>>& objects,
+               const void* handle) {
+    auto it = objects.find(key(handle));
+    return it == objects.end() ? nullptr : it->second.get();
+}
+
+} // namespace
+
 Window* find_window(HWND hwnd) {
-    auto& m = ctx().windows;
-    auto it = m.find(key(hwnd));
-    return it == m.end() ? nullptr : it->second.get();
+    return find_object(ctx().windows, hwnd);
 }
 Dc* find_dc(HDC hdc) {
-    auto& m = ctx().dcs;
-    auto it = m.find(key(hdc));
-    return it == m.end() ? nullptr : it->second.get();
+    return find_object(ctx().dcs, hdc);
 }
 Bitmap* find_bitmap(HGDIOBJ h) {
-    auto& m = ctx().bitmaps;
-    auto it = m.find(key(h));
-    return it == m.end() ? nullptr : it->second.get();
+    return find_object(ctx().bitmaps, h);
 }
 Font* find_font(HGDIOBJ h) {
-    auto& m = ctx().fonts;
-    auto it = m.find(key(h));
-    return it == m.end() ? nullptr : it->second.get();
+    return find_object(ctx().fonts, h);
 }
 Brush* find_brush(HGDIOBJ h) {
-    auto& m = ctx().brushes;
-    auto it = m.find(key(h));
-    return it == m.end() ? nullptr : it->second.get();
+    return find_object(ctx().brushes, h);
 }
 
 std::string lower(std::string_view s) {
