@@ -43,6 +43,18 @@ const res::Entry* entry_of(const std::unordered_map<std::uintptr_t, const void*>
     return it == m.end() ? nullptr : static_cast<const res::Entry*>(it->second);
 }
 
+// One handle per entry and kind, so that asking twice gives the same handle.
+std::uintptr_t handle_of_entry(std::map<const void*, std::uintptr_t>& by_entry,
+                               std::unordered_map<std::uintptr_t, const void*>& by_handle,
+                               const res::Entry* e) {
+    auto [it, fresh] = by_entry.try_emplace(e, 0);
+    if (fresh) {
+        it->second = ctx().new_handle();
+        by_handle[it->second] = e;
+    }
+    return it->second;
+}
+
 bool own_module(HMODULE m) {
     return !m || m == win32::instance();
 }
@@ -69,12 +81,7 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     if (!e)
         return nullptr;
     auto& c = ctx();
-    auto [it, fresh] = c.info_of_entry.try_emplace(e, 0);
-    if (fresh) {
-        it->second = c.new_handle();
-        c.resource_infos[it->second] = e;
-    }
-    return handle_of<HRSRC>(it->second);
+    return handle_of<HRSRC>(handle_of_entry(c.info_of_entry, c.resource_infos, e));
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC info) {
@@ -82,12 +89,7 @@ HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC info) {
     if (!own_module(module) || !e)
         return nullptr;
     auto& c = ctx();
-    auto [it, fresh] = c.data_of_entry.try_emplace(e, 0);
-    if (fresh) {
-        it->second = c.new_handle();
-        c.resource_data[it->second] = e;
-    }
-    return handle_of<HGLOBAL>(it->second);
+    return handle_of<HGLOBAL>(handle_of_entry(c.data_of_entry, c.resource_data, e));
 }
 
 LPVOID WINAPI LockResource(HGLOBAL data) {
