@@ -1,6 +1,7 @@
 // GDI: device contexts, bitmaps and DIB sections, blits, pixels, brushes, save and restore.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,45 @@ Source prepare_source(Dc& dst_dc, raster::Surface& dst, Dc& src_dc, const raster
         out.surface = &out.owned;
     }
     return out;
+}
+
+// The stored forms a DIB section can take and the surface format each keeps; bit fields count
+// only where they match a format exactly.
+struct SectionForm {
+    WORD bit_count;
+    DWORD compression;
+    std::array<std::uint32_t, 3> masks; // red, green, blue; BI_BITFIELDS only
+    PixelFormat format;
+};
+
+constexpr SectionForm kSectionForms[] = {
+    {1, BI_RGB, {}, PixelFormat::Index1},
+    {4, BI_RGB, {}, PixelFormat::Index4},
+    {8, BI_RGB, {}, PixelFormat::Index8},
+    {16, BI_RGB, {}, PixelFormat::Rgb555},
+    {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, PixelFormat::Rgb565},
+    {16, BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F}, PixelFormat::Rgb555},
+    {24, BI_RGB, {}, PixelFormat::Rgb24},
+    {32, BI_RGB, {}, PixelFormat::Xrgb8888},
+    {32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, PixelFormat::Xrgb8888},
+};
+
+std::optional<PixelFormat> section_format(const BITMAPINFO& bmi) {
+    const BITMAPINFOHEADER& h = bmi.bmiHeader;
+    for (const SectionForm& f : kSectionForms) {
+        if (f.bit_count != h.biBitCount || f.compression != h.biCompression)
+            continue;
+        if (f.compression == BI_RGB)
+            return f.format;
+        // Bit-field masks follow the header (inside it for headers longer than 40 bytes).
+        const auto* m =
+            reinterpret_cast<const std::uint8_t*>(&bmi) + (h.biSize >= 52 ? 40 : h.biSize);
+        std::array<std::uint32_t, 3> masks;
+        std::memcpy(masks.data(), m, sizeof masks);
+        if (masks == f.masks)
+            return f.format;
+    }
+    return std::nullopt;
 }
 
 // A view of the part of s inside clip, so that a stretch is cut by the clip without changing its
@@ -406,55 +446,7 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** b
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1)
         return nullptr;
     const auto* after_header = reinterpret_cast<const std::uint8_t*>(bmi) + h.biSize;
-    auto masks = [&](std::uint32_t& r, std::uint32_t& g, std::uint32_t& b) {
-        // Bit-field masks follow the header (inside it for headers longer than 40 bytes).
-        const auto* m =
-            h.biSize >= 52 ? reinterpret_cast<const std::uint8_t*>(bmi) + 40 : after_header;
-        std::memcpy(&r, m, 4);
-        std::memcpy(&g, m + 4, 4);
-        std::memcpy(&b, m + 8, 4);
-    };
-    std::optional<PixelFormat> format;
-    const bool rgb = h.biCompression == BI_RGB;
-    const bool fields = h.biCompression == BI_BITFIELDS;
-    switch (h.biBitCount) {
-    case 1:
-        format = rgb ? std::optional(PixelFormat::Index1) : std::nullopt;
-        break;
-    case 4:
-        format = rgb ? std::optional(PixelFormat::Index4) : std::nullopt;
-        break;
-    case 8:
-        format = rgb ? std::optional(PixelFormat::Index8) : std::nullopt;
-        break;
-    case 16:
-        if (rgb) {
-            format = PixelFormat::Rgb555;
-        } else if (fields) {
-            std::uint32_t r, g, b;
-            masks(r, g, b);
-            if (r == 0xF800 && g == 0x07E0 && b == 0x001F)
-                format = PixelFormat::Rgb565;
-            else if (r == 0x7C00 && g == 0x03E0 && b == 0x001F)
-                format = PixelFormat::Rgb555;
-        }
-        break;
-    case 24:
-        format = rgb ? std::optional(PixelFormat::Rgb24) : std::nullopt;
-        break;
-    case 32:
-        if (rgb) {
-            format = PixelFormat::Xrgb8888;
-        } else if (fields) {
-            std::uint32_t r, g, b;
-            masks(r, g, b);
-            if (r == 0xFF0000 && g == 0xFF00 && b == 0xFF)
-                format = PixelFormat::Xrgb8888;
-        }
-        break;
-    default:
-        break;
-    }
+    const std::optional<PixelFormat> format = section_format(*bmi);
     if (!format)
         return nullptr;
     const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
