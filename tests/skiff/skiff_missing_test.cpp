@@ -1,13 +1,7 @@
 // skiff linked without picture 4: the constructor's load fails, and the framework's
 // last-resort handler ends the program before any window exists.
 
-#include <owl/applicat.h>
-
-#include <host/scripted.h>
-#include <res/res.h>
-#include <win32/platform.h>
-
-#include <gtest/gtest.h>
+#include "sprite_program.h"
 
 namespace {
 
@@ -16,7 +10,11 @@ TEST(SkiffWithoutShip2, EndsThroughTheLastResortHandlerBeforeTheWindow) {
     ASSERT_EQ(res::find(4, res::kTypeBitmap), nullptr);
     win32::reset_for_tests();
     host::ScriptedHost& h = host::ScriptedHost::install({});
-    const int status = WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL);
+    int status;
+    {
+        progtest::IgnoreLeaks partial_window;
+        status = WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL);
+    }
     EXPECT_NE(status, 0);
     EXPECT_EQ(h.windows_created(), 0);
     ASSERT_EQ(h.message_boxes().size(), 1u);

@@ -399,7 +399,10 @@ TEST_P(SkiffMissingPictureTest, EndsWithOneBoxBeforeTheWindow) {
     res::register_table(without);
 
     start(1024, 768, 1);
-    EXPECT_NE(run(), 0);
+    {
+        IgnoreLeaks partial_window;
+        EXPECT_NE(run(), 0);
+    }
     EXPECT_EQ(host_->windows_created(), 0);
     ASSERT_EQ(host_->message_boxes().size(), 1u);
     EXPECT_NE(host_->message_boxes()[0].text.find("resource " + std::to_string(GetParam())),

@@ -27,6 +27,17 @@
 #include "../textfx/ztextutl_probe.h"
 #include "sprites/spritewin.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PROGTEST_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define PROGTEST_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef PROGTEST_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // The window's state, read and set by the tests (the window names this probe its friend).
 struct TZSpriteWindowProbe {
     template <int S> static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) { return w; }
@@ -47,6 +58,24 @@ struct TZSpriteWindowProbe {
 };
 
 namespace progtest {
+
+// A window constructor that throws leaves the pictures it had loaded to the process's end, as
+// the program was written to; while this lives the leak checker does not count them.
+struct IgnoreLeaks {
+#ifdef PROGTEST_LEAK_CHECKER
+    IgnoreLeaks() {
+        __lsan_disable();
+    }
+    ~IgnoreLeaks() {
+        __lsan_enable();
+    }
+#else
+    IgnoreLeaks() {}
+    ~IgnoreLeaks() {}
+#endif
+    IgnoreLeaks(const IgnoreLeaks&) = delete;
+    IgnoreLeaks& operator=(const IgnoreLeaks&) = delete;
+};
 
 // 0x00RRGGBB pictures, rows top-down, for the model.
 struct Image {
