@@ -20,6 +20,9 @@
 namespace text {
 class Font;
 }
+namespace res {
+struct Entry;
+}
 
 namespace win32::detail {
 
@@ -185,5 +188,9 @@ void touched(Dc& dc, const raster::Rect& rect);
 HDC new_dc(Dc dc);
 void fill_rect(Dc& dc, raster::Rect rect, COLORREF colour);
 std::string lower(std::string_view s);
+
+// KERNEL internals.
+// The program's resource of a numbered type, named by MAKEINTRESOURCE, "#123" or a text.
+const res::Entry* find_resource(LPCSTR name, std::uint16_t type);
 
 } // namespace win32::detail

@@ -491,13 +491,7 @@ HANDLE WINAPI LoadImageA(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy,
         // Only the program's own module has bitmaps; there are no system (OEM) bitmaps.
         if (inst != win32::instance())
             return nullptr;
-        const res::Entry* e = nullptr;
-        if (IS_INTRESOURCE(name))
-            e = res::find(std::uint16_t(reinterpret_cast<std::uintptr_t>(name)), res::kTypeBitmap);
-        else if (name[0] == '#')
-            e = res::find(std::uint16_t(std::strtoul(name + 1, nullptr, 10)), res::kTypeBitmap);
-        else
-            e = res::find(std::string_view(name), res::kTypeBitmap);
+        const res::Entry* e = find_resource(name, res::kTypeBitmap);
         if (!e)
             return nullptr;
         decoded = raster::decode_dib({e->data, e->size});

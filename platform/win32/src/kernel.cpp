@@ -61,6 +61,15 @@ bool own_module(HMODULE m) {
 
 } // namespace
 
+namespace win32::detail {
+
+const res::Entry* find_resource(LPCSTR name, std::uint16_t type) {
+    const ResId n = res_id(name);
+    return n.numeric ? res::find(n.id, type) : res::find(n.name, type);
+}
+
+} // namespace win32::detail
+
 DWORD WINAPI GetTickCount() {
     return DWORD(win32::host().now_ms());
 }
@@ -76,8 +85,7 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     const ResId t = res_id(type);
     if (!t.numeric)
         return nullptr; // every resource type the programs use is a numbered one
-    const ResId n = res_id(name);
-    const res::Entry* e = n.numeric ? res::find(n.id, t.id) : res::find(n.name, t.id);
+    const res::Entry* e = find_resource(name, t.id);
     if (!e)
         return nullptr;
     auto& c = ctx();
