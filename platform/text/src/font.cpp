@@ -212,30 +212,12 @@ struct Fill8 {
         std::memset(row + x0, int(v & 0xFF), std::size_t(x1 - x0));
     }
 };
-struct Fill16 {
+// Whole-byte pixels, stored little-endian.
+template <int Bytes> struct FillBytes {
     static void fill(std::uint8_t* row, int x0, int x1, std::uint32_t v) {
-        for (std::uint8_t* p = row + 2 * x0; p < row + 2 * x1; p += 2) {
-            p[0] = std::uint8_t(v);
-            p[1] = std::uint8_t(v >> 8);
-        }
-    }
-};
-struct Fill24 {
-    static void fill(std::uint8_t* row, int x0, int x1, std::uint32_t v) {
-        for (std::uint8_t* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
-            p[0] = std::uint8_t(v);
-            p[1] = std::uint8_t(v >> 8);
-            p[2] = std::uint8_t(v >> 16);
-        }
-    }
-};
-struct Fill32 {
-    static void fill(std::uint8_t* row, int x0, int x1, std::uint32_t v) {
-        for (std::uint8_t* p = row + 4 * x0; p < row + 4 * x1; p += 4) {
-            p[0] = std::uint8_t(v);
-            p[1] = std::uint8_t(v >> 8);
-            p[2] = std::uint8_t(v >> 16);
-            p[3] = std::uint8_t(v >> 24);
+        for (std::uint8_t* p = row + Bytes * x0; p < row + Bytes * x1; p += Bytes) {
+            for (int i = 0; i < Bytes; ++i)
+                p[i] = std::uint8_t(v >> (8 * i));
         }
     }
 };
@@ -326,11 +308,11 @@ class FtFont final : public Font {
             return draw_with<Fill8>(dst, x, y, cp1252, pixel, clip);
         case raster::PixelFormat::Rgb555:
         case raster::PixelFormat::Rgb565:
-            return draw_with<Fill16>(dst, x, y, cp1252, pixel, clip);
+            return draw_with<FillBytes<2>>(dst, x, y, cp1252, pixel, clip);
         case raster::PixelFormat::Rgb24:
-            return draw_with<Fill24>(dst, x, y, cp1252, pixel, clip);
+            return draw_with<FillBytes<3>>(dst, x, y, cp1252, pixel, clip);
         case raster::PixelFormat::Xrgb8888:
-            return draw_with<Fill32>(dst, x, y, cp1252, pixel, clip);
+            return draw_with<FillBytes<4>>(dst, x, y, cp1252, pixel, clip);
         }
     }
 
