@@ -109,6 +109,34 @@ std::vector<artgen::Rgb8> vivid_weighted(const Figure& f) {
     return out;
 }
 
+// A whole-screen background in 256 colours of its own.
+raster::Surface indexed_background(const Canvas& bg, Dither dither) {
+    std::vector<Rgb> palette = artgen::make_palette(artgen::samples_of(bg, 3, nullptr), 256);
+    pad(palette, 256, Rgb{0, 0, 0});
+    std::vector<std::uint8_t> index;
+    artgen::map_to_palette(bg, palette, 0, 256, dither, nullptr, index);
+    return artgen::make_surface(bg.w, bg.h, index, palette);
+}
+
+// Every covered pixel of the figures, for one colour table they all share.
+std::vector<artgen::Rgb8> figure_samples(const std::vector<Figure>& figures) {
+    std::vector<artgen::Rgb8> out;
+    for (const Figure& f : figures) {
+        const auto s = artgen::samples_of(f.image, 1, &f.cover);
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+// The black ground at entry 0, then 255 colours of the samples.
+std::vector<Rgb> ground_and_colours(const std::vector<artgen::Rgb8>& samples) {
+    std::vector<Rgb> palette{Rgb{0, 0, 0}};
+    std::vector<Rgb> colours = artgen::make_palette(samples, 255);
+    palette.insert(palette.end(), colours.begin(), colours.end());
+    pad(palette, 256, Rgb{255, 255, 255});
+    return palette;
+}
+
 struct Picture {
     std::string name; // for the contact sheet's order only
     raster::Surface surface;
@@ -180,14 +208,11 @@ int main(int argc, char** argv) {
         constexpr int kCrystal = 79;
         const Canvas sky = artgen::render_nebula_sky();
         std::vector<Figure> cells;
-        std::vector<artgen::Rgb8> crystal_samples;
         for (int k = 0; k < 60; ++k) {
             cells.push_back(artgen::render_crystal(k));
-            const auto s = artgen::samples_of(cells.back().image, 1, &cells.back().cover);
-            crystal_samples.insert(crystal_samples.end(), s.begin(), s.end());
         }
         std::vector<Rgb> palette{Rgb{0, 0, 0}};
-        std::vector<Rgb> crystal = artgen::make_palette(crystal_samples, kCrystal);
+        std::vector<Rgb> crystal = artgen::make_palette(figure_samples(cells), kCrystal);
         pad(crystal, kCrystal, Rgb{255, 255, 255});
         for (const Rgb& c : crystal) {
             if (keys_to_black(c)) {
@@ -230,12 +255,7 @@ int main(int argc, char** argv) {
     // skiff: the moonrise without dithering, so that its rows compress; the ship twice and its
     // mask.
     {
-        const Canvas bg = artgen::render_moonrise();
-        std::vector<Rgb> palette = artgen::make_palette(artgen::samples_of(bg, 3, nullptr), 256);
-        pad(palette, 256, Rgb{0, 0, 0});
-        std::vector<std::uint8_t> index;
-        artgen::map_to_palette(bg, palette, 0, 256, Dither::None, nullptr, index);
-        raster::Surface s = artgen::make_surface(640, 480, index, palette);
+        raster::Surface s = indexed_background(artgen::render_moonrise(), Dither::None);
         ok &= write_file(root / "skiff/art/background.bmp",
                          raster::encode_bmp(s, raster::BmpForm::Index8Rle8));
         big.push_back({"skiff background", std::move(s)});
@@ -254,11 +274,8 @@ int main(int argc, char** argv) {
         ok &= write_file(root / "skiff/art/mask.bmp",
                          raster::encode_bmp(mask, raster::BmpForm::Index8));
 
-        std::vector<Rgb> p2{Rgb{0, 0, 0}};
-        std::vector<Rgb> c2 =
-            artgen::make_palette(artgen::samples_of(ship2.image, 1, &ship2.cover), 255);
-        p2.insert(p2.end(), c2.begin(), c2.end());
-        pad(p2, 256, Rgb{255, 255, 255});
+        const std::vector<Rgb> p2 =
+            ground_and_colours(artgen::samples_of(ship2.image, 1, &ship2.cover));
         raster::Surface s2 =
             artgen::make_surface(60, 60, map_figure(ship2, p2, 1, 255, Dither::None), p2);
         ok &= write_file(root / "skiff/art/ship2.bmp",
@@ -278,27 +295,16 @@ int main(int argc, char** argv) {
 
     // reel: the dunes, dithered; 36 frames of the ringed moon with one shared table, and masks.
     {
-        const Canvas bg = artgen::render_dunes();
-        std::vector<Rgb> palette = artgen::make_palette(artgen::samples_of(bg, 3, nullptr), 256);
-        pad(palette, 256, Rgb{0, 0, 0});
-        std::vector<std::uint8_t> index;
-        artgen::map_to_palette(bg, palette, 0, 256, Dither::FloydSteinberg, nullptr, index);
-        raster::Surface s = artgen::make_surface(640, 480, index, palette);
+        raster::Surface s = indexed_background(artgen::render_dunes(), Dither::FloydSteinberg);
         ok &= write_file(root / "reel/art/background.bmp",
                          raster::encode_bmp(s, raster::BmpForm::Index8));
         big.push_back({"reel background", std::move(s)});
 
         std::vector<Figure> frames;
-        std::vector<artgen::Rgb8> samples;
         for (int f = 0; f < 36; ++f) {
             frames.push_back(artgen::render_ringed_moon(f));
-            const auto s2 = artgen::samples_of(frames.back().image, 1, &frames.back().cover);
-            samples.insert(samples.end(), s2.begin(), s2.end());
         }
-        std::vector<Rgb> fp{Rgb{0, 0, 0}};
-        std::vector<Rgb> fc = artgen::make_palette(samples, 255);
-        fp.insert(fp.end(), fc.begin(), fc.end());
-        pad(fp, 256, Rgb{255, 255, 255});
+        const std::vector<Rgb> fp = ground_and_colours(figure_samples(frames));
         std::string rc = "// reel's pictures: the dunes, then each frame of the ringed moon "
                          "followed by its mask.\n"
                          "// Written by tools/artgen.\n"
