@@ -3,6 +3,18 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+// Where the attributes live in a DC of their own, a state change reaches the output DC too;
+// the answer is the attribute DC's.
+template <class Call> auto on_both(const TDC& dc, Call call) {
+    if (dc.GetHDC() != dc.GetAttributeHDC())
+        call(dc.GetHDC());
+    return call(dc.GetAttributeHDC());
+}
+
+} // namespace
+
 TDC::TDC(HDC handle) : Handle(handle) {}
 
 TDC::~TDC() {
@@ -14,15 +26,11 @@ TDC::~TDC() {
 }
 
 int TDC::SaveDC() const {
-    if (GetHDC() != GetAttributeHDC())
-        ::SaveDC(GetHDC());
-    return ::SaveDC(GetAttributeHDC());
+    return on_both(*this, [](HDC dc) { return ::SaveDC(dc); });
 }
 
 bool TDC::RestoreDC(int savedIndex) {
-    if (GetHDC() != GetAttributeHDC())
-        ::RestoreDC(GetHDC(), savedIndex);
-    return ::RestoreDC(GetAttributeHDC(), savedIndex) != FALSE;
+    return on_both(*this, [&](HDC dc) { return ::RestoreDC(dc, savedIndex); }) != FALSE;
 }
 
 void TDC::SelectObject(const TFont& font) {
@@ -61,15 +69,11 @@ TColor TDC::GetTextColor() const {
 }
 
 TColor TDC::SetTextColor(TColor color) {
-    if (GetHDC() != GetAttributeHDC())
-        ::SetTextColor(GetHDC(), color);
-    return ::SetTextColor(GetAttributeHDC(), color);
+    return on_both(*this, [&](HDC dc) { return ::SetTextColor(dc, color); });
 }
 
 TColor TDC::SetBkColor(TColor color) {
-    if (GetHDC() != GetAttributeHDC())
-        ::SetBkColor(GetHDC(), color);
-    return ::SetBkColor(GetAttributeHDC(), color);
+    return on_both(*this, [&](HDC dc) { return ::SetBkColor(dc, color); });
 }
 
 int TDC::GetBkMode() const {
@@ -77,9 +81,7 @@ int TDC::GetBkMode() const {
 }
 
 int TDC::SetBkMode(int mode) {
-    if (GetHDC() != GetAttributeHDC())
-        ::SetBkMode(GetHDC(), mode);
-    return ::SetBkMode(GetAttributeHDC(), mode);
+    return on_both(*this, [&](HDC dc) { return ::SetBkMode(dc, mode); });
 }
 
 bool TDC::TextOut(int x, int y, const char* str, int count) {
