@@ -144,8 +144,9 @@ inline host::ScriptedHost& fresh_platform(host::ScriptedConfig config = {}) {
 }
 
 // Runs body in a forked child and returns what it observed. A child that crashes, is killed or
-// exits otherwise than through here fails the test.
-inline Obs isolated(const std::function<void(Obs&)>& body) {
+// exits otherwise than through here fails the test, and so does one still running after
+// limit_s seconds.
+inline Obs isolated(const std::function<void(Obs&)>& body, unsigned limit_s = 240) {
     int fds[2];
     if (pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
@@ -156,7 +157,7 @@ inline Obs isolated(const std::function<void(Obs&)>& body) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        alarm(240); // a scenario that never ends is a failure, not a hang
+        alarm(limit_s); // a scenario that never ends is a failure, not a hang
         Obs obs;
         body(obs);
         std::string out;

@@ -39,6 +39,9 @@ struct Fault {
 };
 
 struct Faults {
+    // Records are kept only once a test has touched the switch: a program never does, and its
+    // frame loop must not grow them for ever.
+    bool recording = false;
     std::vector<Fault> scripted;
     bool random = false;
     std::mt19937 generator;
@@ -65,7 +68,9 @@ Faults& faults() {
 // The scripted result for this call of method, or DD_OK to run it.
 HRESULT injected(testing::Method method) {
     Faults& f = faults();
-    f.calls.push_back(method);
+    if (f.recording) {
+        f.calls.push_back(method);
+    }
     for (auto it = f.scripted.begin(); it != f.scripted.end(); ++it) {
         if (it->method != method) {
             continue;
@@ -554,7 +559,9 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT so
     HRESULT result = injected_call(testing::Method::BltFast);
     auto record = [&](HRESULT r) {
         RECT rc = source_rect ? *source_rect : RECT{0, 0, 0, 0};
-        faults().blts.push_back({this, x, y, rc, flags, r});
+        if (faults().recording) {
+            faults().blts.push_back({this, x, y, rc, flags, r});
+        }
         return r;
     };
     if (result != DD_OK) {
@@ -626,7 +633,9 @@ HRESULT Surface::Flip(IDirectDrawSurface* override_target, DWORD) {
     }
     std::swap(pixels_, back_->pixels_);
     refresh_palette();
-    faults().flip_times.push_back(win32::host().now_ms());
+    if (faults().recording) {
+        faults().flip_times.push_back(win32::host().now_ms());
+    }
     owner_->show(pixels_);
     ++faults().flips;
     return DD_OK;
@@ -858,11 +867,13 @@ HRESULT Surface::Restore() {
 namespace testing {
 
 void fail_next(Method method, HRESULT result, int count, int skip) {
+    faults().recording = true;
     faults().scripted.push_back({method, result, count, skip});
 }
 
 void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mille) {
     Faults& f = faults();
+    f.recording = true;
     f.random = true;
     f.generator.seed(seed);
     f.lost_per_mille = lost_per_mille;
@@ -871,10 +882,12 @@ void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mill
 
 void reset() {
     faults() = Faults{};
+    faults().recording = true;
 }
 
 void clear_records() {
     Faults& f = faults();
+    f.recording = true;
     f.blts.clear();
     f.flips = 0;
     f.flip_times.clear();

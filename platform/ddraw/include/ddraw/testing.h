@@ -1,6 +1,7 @@
 #pragma once
 // A switch of the DirectDraw layer for tests: scripted results for chosen calls, seeded random
-// faults, and a record of the blits and flips made.
+// faults, and a record of the blits and flips made. Nothing is recorded until a test calls one
+// of the functions that set the switch (reset, fail_next, set_random_faults, clear_records).
 
 #include <cstdint>
 #include <vector>

@@ -1,0 +1,249 @@
+// Composing one glimmer frame through the DirectDraw layer (the background and three keyed
+// sprites from the atlas into the back buffer) against baselines measured in the same run: a
+// memcpy of the frame's bytes, and SDL2's SDL_BlitSurface doing the same four blits. Ours and the
+// baseline run in alternating batches; the ratios of the median batch times are counters and are
+// printed again after the table. Also the parts of showing a frame that need no display: the
+// 565 frame converted and scaled into the display's XRGB8888 (against a memcpy of the result).
+
+#include <benchmark/benchmark.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <ddraw.h>
+
+#include "ddutil.h"
+#include "host/scripted.h"
+#include "pixels.h"
+#include "win32/platform.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <class Ours, class Base>
+void compare(benchmark::State& state, int batch, Ours&& ours, Base&& base) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> a, b;
+    bool ours_first = true;
+    for (auto _ : state) {
+        const auto time = [batch](auto& f) {
+            const auto t0 = Clock::now();
+            for (int i = 0; i < batch; ++i) {
+                f();
+                benchmark::ClobberMemory();
+            }
+            return std::chrono::duration<double>(Clock::now() - t0).count() / batch;
+        };
+        double ta, tb;
+        if (ours_first) {
+            ta = time(ours);
+            tb = time(base);
+        } else {
+            tb = time(base);
+            ta = time(ours);
+        }
+        ours_first = !ours_first;
+        a.push_back(ta);
+        b.push_back(tb);
+        state.SetIterationTime((ta + tb) * batch);
+    }
+    const double ma = median(a), mb = median(b);
+    state.counters["ours_us"] = ma * 1e6;
+    state.counters["base_us"] = mb * 1e6;
+    state.counters["ratio"] = mb > 0 ? ma / mb : 0;
+}
+
+LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
+
+// The program's objects as its set-up makes them, on the scripted host.
+struct Scene {
+    IDirectDraw* dd = nullptr;
+    IDirectDrawSurface* primary = nullptr;
+    IDirectDrawSurface* back = nullptr;
+    IDirectDrawSurface* atlas = nullptr;
+    std::vector<std::uint8_t> atlas565; // the atlas's pixels, for the baselines
+    long atlas_pitch = 0;
+
+    Scene() {
+        win32::reset_for_tests();
+        host::ScriptedHost::install();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = plain_proc;
+        wc.hInstance = win32::instance();
+        wc.lpszClassName = "ComposeBench";
+        RegisterClassA(&wc);
+        HWND wnd = CreateWindowExA(0, "ComposeBench", "b", WS_POPUP, 0, 0, 640, 480, nullptr,
+                                   nullptr, win32::instance(), nullptr);
+        ShowWindow(wnd, SW_SHOWNORMAL);
+        DirectDrawCreate(nullptr, &dd, nullptr);
+        dd->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+        dd->SetDisplayMode(640, 480, 16);
+        DDSURFACEDESC d;
+        std::memset(&d, 0, sizeof d);
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        d.dwBackBufferCount = 1;
+        dd->CreateSurface(&d, &primary, nullptr);
+        DDSCAPS caps{DDSCAPS_BACKBUFFER};
+        primary->GetAttachedSurface(&caps, &back);
+        atlas = DDLoadBitmap(dd, STARFALL_SOURCE_DIR "/glimmer/art/all.bmp", 0, 0);
+        if (!atlas) {
+            std::fprintf(stderr, "no atlas\n");
+            std::exit(1);
+        }
+        DDSetColorKey(atlas, RGB(0, 0, 1));
+        std::memset(&d, 0, sizeof d);
+        d.dwSize = sizeof d;
+        atlas->Lock(nullptr, &d, 0, nullptr);
+        atlas_pitch = d.lPitch;
+        const auto* p = static_cast<const std::uint8_t*>(d.lpSurface);
+        atlas565.assign(p, p + std::size_t(d.lPitch) * d.dwHeight);
+        atlas->Unlock(nullptr);
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+// Where the program's sprites start, and three cells of the animation.
+constexpr int kSpriteX[3] = {288, 190, 416}, kSpriteY[3] = {128, 300, 256};
+constexpr int kCell[3] = {1, 17, 38};
+
+RECT cell(int k) {
+    const LONG l = k % 10 * 64, t = 480 + k / 10 * 64;
+    return {l, t, l + 64, t + 64};
+}
+
+void compose_ours() {
+    Scene& s = scene();
+    RECT bg{0, 0, 640, 480};
+    s.back->BltFast(0, 0, s.atlas, &bg, DDBLTFAST_NOCOLORKEY);
+    for (int i = 0; i < 3; ++i) {
+        RECT r = cell(kCell[i]);
+        s.back->BltFast(DWORD(kSpriteX[i]), DWORD(kSpriteY[i]), s.atlas, &r, DDBLTFAST_SRCCOLORKEY);
+    }
+}
+
+constexpr std::size_t kFrameBytes = 640 * 480 * 2 + 3 * 64 * 64 * 2;
+
+void ComposeFrame_vs_memcpy(benchmark::State& state) {
+    std::vector<std::uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes);
+    compare(state, 50, compose_ours, [&] { std::memcpy(to.data(), from.data(), kFrameBytes); });
+}
+
+void ComposeFrame_vs_SDL_BlitSurface(benchmark::State& state) {
+    Scene& s = scene();
+    // Two SDL views of the same atlas pixels: one plain for the background, one keyed.
+    SDL_Surface* plain = SDL_CreateRGBSurfaceWithFormatFrom(
+        s.atlas565.data(), 640, 864, 16, int(s.atlas_pitch), SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* keyed = SDL_CreateRGBSurfaceWithFormatFrom(
+        s.atlas565.data(), 640, 864, 16, int(s.atlas_pitch), SDL_PIXELFORMAT_RGB565);
+    SDL_SetColorKey(keyed, SDL_TRUE, 0);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 16, SDL_PIXELFORMAT_RGB565);
+    compare(state, 50, compose_ours, [&] {
+        SDL_Rect bg{0, 0, 640, 480}, at{0, 0, 640, 480};
+        SDL_BlitSurface(plain, &bg, target, &at);
+        for (int i = 0; i < 3; ++i) {
+            const RECT r = cell(kCell[i]);
+            SDL_Rect src{r.left, r.top, 64, 64}, dst{kSpriteX[i], kSpriteY[i], 64, 64};
+            SDL_BlitSurface(keyed, &src, target, &dst);
+        }
+    });
+    SDL_FreeSurface(plain);
+    SDL_FreeSurface(keyed);
+    SDL_FreeSurface(target);
+}
+
+// Showing a frame, the part done in memory: the 565 frame scaled x2 into a 1920 x 1080
+// XRGB8888 screen's centre (what the host writes into the window surface before uploading).
+void ShowFrame_Scale565_to_1280x960_vs_memcpy(benchmark::State& state) {
+    Scene& s = scene();
+    compose_ours();
+    DDSURFACEDESC d;
+    std::memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    s.back->Lock(nullptr, &d, 0, nullptr);
+    raster::Surface frame =
+        raster::Surface::view(static_cast<std::uint8_t*>(d.lpSurface), 640, 480,
+                              std::size_t(d.lPitch), raster::PixelFormat::Rgb565);
+    std::vector<std::uint8_t> screen(std::size_t(1920) * 1080 * 4), copy(screen.size());
+    std::vector<std::uint32_t> scratch;
+    const raster::Rect fit = host::detail::fit_frame(640, 480, 1920, 1080);
+    const std::size_t bytes = std::size_t(fit.w) * fit.h * 4;
+    compare(
+        state, 10, [&] { host::detail::scale_frame(screen.data(), 1920 * 4, fit, frame, scratch); },
+        [&] { std::memcpy(copy.data(), screen.data(), bytes); });
+    s.back->Unlock(nullptr);
+}
+
+BENCHMARK(ComposeFrame_vs_memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ComposeFrame_vs_SDL_BlitSurface)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowFrame_Scale565_to_1280x960_vs_memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
+                results[r.run_name.function_name] = r.counters;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, benchmark::UserCounters> results;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    struct Target {
+        const char* name;
+        const char* what;
+        double most; // 0: reported only
+    };
+    const Target targets[] = {
+        {"ComposeFrame_vs_memcpy", "compose a frame (bg + 3 keyed sprites) / memcpy of its bytes",
+         1.2},
+        {"ComposeFrame_vs_SDL_BlitSurface", "compose a frame / SDL_BlitSurface of the same", 0.6},
+        {"ShowFrame_Scale565_to_1280x960_vs_memcpy",
+         "show: 565 frame scaled x2 to XRGB8888 / memcpy of the result", 0},
+    };
+    std::printf("\n");
+    for (const Target& t : targets) {
+        const auto it = reporter.results.find(t.name);
+        if (it == reporter.results.end()) {
+            continue;
+        }
+        const double ratio = it->second["ratio"], ours = it->second["ours_us"],
+                     base = it->second["base_us"];
+        std::printf("ratio %-64s %6.3f  (%8.1f us vs %8.1f us", t.what, ratio, ours, base);
+        if (t.most > 0) {
+            std::printf(", target <= %.2f: %s", t.most, ratio <= t.most ? "met" : "MISSED");
+        }
+        std::printf(")\n");
+    }
+    return 0;
+}

@@ -1,0 +1,246 @@
+// Showing glimmer's frames under a private 1920 x 1080 Xvfb: a flip loop through the DirectDraw
+// layer on the SDL host, its time and CPU per frame, and its parts measured in the same run
+// (the 565 frame converted and scaled into XRGB8888, and the upload and present of that area
+// through SDL's window surface, as the host's default path does). Each part runs in its own
+// child process so SDL starts fresh and its CPU time is its own.
+//
+//   ddraw_show_bench [frames per part, default 300]
+
+#include <SDL.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <ddraw.h>
+
+#include "ddutil.h"
+#include "host/host.h"
+#include "pixels.h"
+#include "win32/platform.h"
+#include "xvfb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kW = 1920, kH = 1080;
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+double process_seconds(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) {
+        return 0;
+    }
+    char buf[1024] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')');
+    if (!p) {
+        return 0;
+    }
+    unsigned long utime = 0, stime = 0;
+    // Fields after the command: state is 3rd; utime and stime are the 14th and 15th.
+    std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Result {
+    double wall_ms = 0, cpu_ms = 0; // per frame
+    int frames = 0;
+};
+
+template <class Fn> Result in_child(Fn fn) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return {};
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const Result r = fn();
+        const ssize_t n = write(fds[1], &r, sizeof r);
+        _exit(n == sizeof r ? 0 : 1);
+    }
+    close(fds[1]);
+    Result r;
+    if (read(fds[0], &r, sizeof r) != sizeof r) {
+        r = {};
+    }
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
+template <class Step> Result timed(int frames, Step step) {
+    const double c0 = cpu_seconds();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        step(i);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    return {wall * 1e3 / frames, (cpu_seconds() - c0) * 1e3 / frames, frames};
+}
+
+LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
+
+// The whole path: BltFast of a frame, Flip, the host's exclusive present paced by the display.
+Result flip_loop(int frames) {
+    host::set_current(host::make_sdl_host());
+    if (!host::current()) {
+        return {};
+    }
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = plain_proc;
+    wc.hInstance = win32::instance();
+    wc.lpszClassName = "ShowBench";
+    RegisterClassA(&wc);
+    HWND wnd = CreateWindowExA(0, "ShowBench", "b", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr,
+                               win32::instance(), nullptr);
+    ShowWindow(wnd, SW_SHOWNORMAL);
+    IDirectDraw* dd = nullptr;
+    DirectDrawCreate(nullptr, &dd, nullptr);
+    dd->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    dd->SetDisplayMode(640, 480, 16);
+    DDSURFACEDESC d;
+    std::memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    d.dwBackBufferCount = 1;
+    IDirectDrawSurface *primary = nullptr, *back = nullptr;
+    dd->CreateSurface(&d, &primary, nullptr);
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    primary->GetAttachedSurface(&caps, &back);
+    IDirectDrawSurface* atlas = DDLoadBitmap(dd, STARFALL_SOURCE_DIR "/glimmer/art/all.bmp", 0, 0);
+    if (!atlas) {
+        return {};
+    }
+    MSG m;
+    for (int i = 0; i < 30; ++i) { // settle: the window is mapped and sized
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&m);
+        }
+        RECT bg{0, 0, 640, 480};
+        back->BltFast(0, 0, atlas, &bg, 0);
+        primary->Flip(nullptr, 0);
+    }
+    Result r = timed(frames, [&](int) {
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&m);
+        }
+        RECT bg{0, 0, 640, 480};
+        back->BltFast(0, 0, atlas, &bg, 0);
+        primary->Flip(nullptr, 0);
+    });
+    atlas->Release();
+    primary->Release();
+    dd->Release();
+    return r;
+}
+
+raster::Surface test_frame() {
+    raster::Surface f = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            raster::set_pixel(f, x, y, std::uint32_t((x * 7 + y * 13) & 0xFFFF));
+        }
+    }
+    return f;
+}
+
+// Part 1: convert and scale into the centre of a 1920 x 1080 XRGB8888 area, in memory.
+Result scale_part(int frames) {
+    const raster::Surface frame = test_frame();
+    std::vector<std::uint8_t> screen(std::size_t(kW) * kH * 4);
+    std::vector<std::uint32_t> scratch;
+    const raster::Rect fit = host::detail::fit_frame(640, 480, kW, kH);
+    return timed(frames, [&](int) {
+        host::detail::scale_frame(screen.data(), std::size_t(kW) * 4, fit, frame, scratch);
+    });
+}
+
+// Part 2: upload and present the frame's area through SDL's window surface (no pacing).
+Result upload_part(int frames) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // the host's window-surface path
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return {};
+    }
+    SDL_Window* w = SDL_CreateWindow("b", 0, 0, kW, kH, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (!s) {
+        return {};
+    }
+    const raster::Rect fit = host::detail::fit_frame(640, 480, kW, kH);
+    const SDL_Rect r{fit.x, fit.y, fit.w, fit.h};
+    SDL_UpdateWindowSurface(w);
+    return timed(frames, [&](int i) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        SDL_FillRect(s, &r, SDL_MapRGB(s->format, Uint8(i), 0, 0));
+        SDL_UpdateWindowSurfaceRects(w, &r, 1);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+    xtest::Xvfb x(kW, kH);
+    if (!x.ok()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    struct Part {
+        const char* name;
+        std::function<Result()> fn;
+        Result r;
+        double server_ms = 0;
+    };
+    std::vector<Part> parts = {
+        {"convert+scale 565 -> XRGB8888 x2", [&] { return scale_part(frames); }, {}, 0},
+        {"upload+present 1280x960 (SDL window surface)",
+         [&] { return upload_part(frames); },
+         {},
+         0},
+        {"whole flip loop (BltFast, Flip, paced)", [&] { return flip_loop(frames); }, {}, 0},
+    };
+    for (Part& p : parts) {
+        const double s0 = process_seconds(x.pid());
+        p.r = in_child(p.fn);
+        p.server_ms = p.r.frames ? (process_seconds(x.pid()) - s0) * 1e3 / p.r.frames : 0;
+    }
+    std::printf("showing a 640x480 RGB565 frame on a %dx%d Xvfb, %d frames per part\n", kW, kH,
+                frames);
+    std::printf("%-46s %10s %10s %12s\n", "part", "wall ms", "cpu ms", "Xvfb cpu ms");
+    for (const Part& p : parts) {
+        std::printf("%-46s %10.3f %10.3f %12.3f\n", p.name, p.r.wall_ms, p.r.cpu_ms, p.server_ms);
+    }
+    const Result& loop = parts[2].r;
+    if (loop.wall_ms > 0) {
+        std::printf("flip loop: %.1f frames/s, %.1f%% of a core in the program, %.1f%% in Xvfb\n",
+                    1e3 / loop.wall_ms, 100 * loop.cpu_ms / loop.wall_ms,
+                    100 * parts[2].server_ms / loop.wall_ms);
+    }
+    return 0;
+}
