@@ -303,37 +303,28 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ obj) {
 
 BOOL WINAPI DeleteObject(HGDIOBJ obj) {
     auto& c = ctx();
-    if (Bitmap* b = find_bitmap(obj)) {
-        if (b->stock)
-            return TRUE;
-        // Safer than Windows' deferred delete: a selected bitmap stays, and the call says so.
-        if (b->selected_in)
-            return FALSE;
-        c.bitmaps.erase(key(obj));
-        return TRUE;
-    }
     auto selected_anywhere = [&](auto member) {
         for (auto& [h, dc] : c.dcs)
             if (dc->state.*member == obj)
                 return true;
         return false;
     };
-    if (Font* f = find_font(obj)) {
-        if (f->stock)
+    // Stock objects are never deleted. Safer than Windows' deferred delete: an object still
+    // selected stays, and the call says so.
+    auto remove = [&](auto& objects, bool stock, bool selected) -> BOOL {
+        if (stock)
             return TRUE;
-        if (selected_anywhere(&DcState::font))
+        if (selected)
             return FALSE;
-        c.fonts.erase(key(obj));
+        objects.erase(key(obj));
         return TRUE;
-    }
-    if (Brush* b = find_brush(obj)) {
-        if (b->stock)
-            return TRUE;
-        if (selected_anywhere(&DcState::brush))
-            return FALSE;
-        c.brushes.erase(key(obj));
-        return TRUE;
-    }
+    };
+    if (Bitmap* b = find_bitmap(obj))
+        return remove(c.bitmaps, b->stock, b->selected_in != nullptr);
+    if (Font* f = find_font(obj))
+        return remove(c.fonts, f->stock, selected_anywhere(&DcState::font));
+    if (Brush* b = find_brush(obj))
+        return remove(c.brushes, b->stock, selected_anywhere(&DcState::brush));
     return FALSE;
 }
 
