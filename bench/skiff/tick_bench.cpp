@@ -1,0 +1,176 @@
+// One tick's own work of skiff (12 slots) or reel (10 slots) at 1920 x 1080 on the scripted
+// host: the motion step, every slot's composed update, the teletype and the banner, without
+// handing anything to the display. Against memcpy of the bytes a tick writes, in the same run.
+//
+// The program runs whole (its WinMain); once its window is shown and painted, the slots are
+// filled up with the program's own DoCreate and the benchmarks run from inside its message
+// loop, calling the timer handler directly.
+//
+//   skiff_tick_bench | reel_tick_bench   [Google Benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <owl/applicat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <host/scripted.h>
+#include <win32/platform.h>
+
+#include "sprites/spritewin.h"
+
+#ifndef TICK_BENCH_SLOTS
+#error "TICK_BENCH_SLOTS: the program's slot capacity"
+#endif
+
+struct TZSpriteWindowProbe {
+    template <int S> static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) { return w; }
+    template <int S> static void tick(TZSpriteWindow<S>& w) { w.EvTimer(1); }
+};
+
+namespace {
+
+constexpr int kSlots = TICK_BENCH_SLOTS;
+constexpr int kW = 1920, kH = 1080;
+using Window = TZSpriteWindow<kSlots>;
+
+Window* g_window = nullptr;
+
+class WatchedHost : public host::ScriptedHost {
+  public:
+    using ScriptedHost::ScriptedHost;
+    std::function<void()> on_wait;
+    bool wait_event(host::Event& event, int timeout_ms) override {
+        if (timeout_ms != 0 && on_wait)
+            on_wait();
+        return ScriptedHost::wait_event(event, timeout_ms);
+    }
+};
+
+// What a tick writes, averaged over a run of ticks: each drawn slot composes its update
+// rectangle from the background, lays the mask and the image (scaled while it breaks up) and
+// copies the rectangle to the window.
+struct TickLoad {
+    double bytes = 0;
+    double drawn = 0; // slots drawn per tick
+};
+
+TickLoad measure_load(Window& w, int ticks) {
+    auto& t = TZSpriteWindowProbe::table(w);
+    double bytes = 0, drawn = 0;
+    for (int n = 0; n < ticks; ++n) {
+        int old_x[kSlots], old_y[kSlots], state[kSlots], frame[kSlots];
+        for (int i = 0; i < kSlots; ++i) {
+            old_x[i] = t.OldX[i];
+            old_y[i] = t.OldY[i];
+            state[i] = t.Sprite_State[i];
+            frame[i] = t.Dest_Frame[i];
+        }
+        TZSpriteWindowProbe::tick(w);
+        for (int i = 0; i < t.NUM_SPRITES; ++i) {
+            int s = -1; // side of the laid sprite; 0 for the erasing frame
+            if (state[i] == sprites::kActive)
+                s = t.Sprite_State[i] == sprites::kDestroying ? 50 : 60;
+            else if (state[i] == sprites::kDestroying && frame[i] <= 5)
+                s = frame[i] < 5 ? 60 - 10 * frame[i] : 0;
+            if (s < 0)
+                continue;
+            const auto r = sprites::update_rect(t.X[i], t.Y[i], old_x[i], old_y[i]);
+            bytes += 4.0 * (2.0 * r.bw * r.bh + 2.0 * s * s);
+            drawn += 1;
+        }
+    }
+    return {bytes / ticks, drawn / ticks};
+}
+
+void BM_Tick(benchmark::State& state) {
+    Window& w = *g_window;
+    for (auto _ : state)
+        TZSpriteWindowProbe::tick(w);
+    state.counters["slots"] = TZSpriteWindowProbe::table(w).NUM_SPRITES;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const std::size_t n = std::size_t(state.range(0));
+    std::vector<char> src(n, 1), dst(n);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), n);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(n));
+}
+
+// Keeps every run's time per iteration to print the ratios at the end.
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            // The median of the repetitions where there are several, else the one run.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                ns[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            else if (r.run_type == Run::RT_Iteration && !ns.count(r.run_name.function_name))
+                ns[r.run_name.function_name] = r.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ns;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    win32::reset_for_tests();
+    host::ScriptedConfig config;
+    config.screen_width = kW;
+    config.screen_height = kH;
+    auto owned = std::make_unique<WatchedHost>(config);
+    WatchedHost& h = *owned;
+    host::set_current(std::move(owned));
+    win32::fix_random_seed(6);
+
+    bool ran = false;
+    h.on_wait = [&] {
+        auto* app = dynamic_cast<TApplication*>(::Module);
+        Window* w =
+            app && app->GetMainWindow() ? dynamic_cast<Window*>(app->GetMainWindow()) : nullptr;
+        if (ran || !w || !w->HWindow || !IsWindowVisible(w->HWindow))
+            return;
+        ran = true;
+        g_window = w;
+        auto& t = TZSpriteWindowProbe::table(*w);
+        while (t.NUM_SPRITES < kSlots)
+            w->DoCreate(t.NUM_SPRITES);
+        // Past the slots' first flight from the corner, then what a tick writes on average.
+        measure_load(*w, 500);
+        const TickLoad load = measure_load(*w, 5000);
+        const auto bytes = std::int64_t(load.bytes);
+
+        benchmark::RegisterBenchmark("tick", BM_Tick)->Repetitions(5);
+        benchmark::RegisterBenchmark("memcpy", BM_Memcpy)->Arg(bytes)->Repetitions(5);
+        Collector reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+
+        const double tick = reporter.ns["tick"];
+        const double copy = reporter.ns["memcpy"];
+        std::printf("\n%s at %d x %d, %d slots, %.1f drawn per tick, %lld bytes written per tick\n",
+                    kSlots == 12 ? "skiff" : "reel", kW, kH, kSlots, load.drawn,
+                    static_cast<long long>(bytes));
+        if (tick > 0 && copy > 0)
+            std::printf("tick %.2f us = %.2f%% of the 10 ms period (budget 1%%); tick / memcpy of "
+                        "its bytes = %.1f\n",
+                        tick / 1000.0, tick / 1e5, tick / copy);
+        h.click(host::Button::Left, 10, 10);
+    };
+    const int status = WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL);
+    win32::reset_for_tests();
+    host::release_current();
+    return ran ? status : 1;
+}
