@@ -536,9 +536,14 @@ TEST_F(DDraw, LeavingTheModeLosesTheChainForGood) {
     EXPECT_NE(primary_->Restore(), DD_OK);
     ASSERT_EQ(dd_->SetDisplayMode(640, 480, 16), DD_OK);
     EXPECT_EQ(primary_->Restore(), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(640, 480, 16), DD_OK); // the same mode again: nothing lost
+    EXPECT_EQ(primary_->IsLost(), DD_OK);
     ASSERT_EQ(dd_->SetDisplayMode(800, 600, 16), DD_OK);
     EXPECT_EQ(primary_->IsLost(), DDERR_SURFACELOST);
     EXPECT_NE(primary_->Restore(), DD_OK); // made for another mode
+    // Back to the normal level: the mode ends with it.
+    ASSERT_EQ(dd_->SetCooperativeLevel(wnd_, DDSCL_NORMAL), DD_OK);
+    EXPECT_FALSE(host_->window(win32::host_window(wnd_))->exclusive);
     primary_->Release();
 }
 

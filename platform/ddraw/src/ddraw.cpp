@@ -320,6 +320,11 @@ class DirectDraw final : public IDirectDraw {
         if (exclusive && (!window || !IsWindow(window) || !win32::host_window(window))) {
             return DDERR_INVALIDPARAMS;
         }
+        if (!exclusive && in_mode_) {
+            // Giving up the display gives up its mode too.
+            lose_surfaces();
+            leave_mode();
+        }
         window_ = window;
         exclusive_ = exclusive;
         return DD_OK;
@@ -340,7 +345,7 @@ class DirectDraw final : public IDirectDraw {
         if (!win32::host().enter_exclusive(win32::host_window(window_), int(width), int(height))) {
             return DDERR_INVALIDMODE;
         }
-        if (in_mode_) {
+        if (in_mode_ && (int(width) != mode_w_ || int(height) != mode_h_ || format != format_)) {
             lose_surfaces();
         }
         in_mode_ = true;
