@@ -248,6 +248,30 @@ TEST_F(DDraw, FlipShowsTheBackBufferPacedByTheDisplay) {
     primary_->Release();
 }
 
+TEST_F(DDraw, DrawingIntoThePrimaryIsShownWithoutAFlip) {
+    open();
+    chain();
+    IDirectDrawSurface* one = offscreen(8, 8);
+    fill(one, 0x07E0);
+    RECT r{0, 0, 8, 8};
+    ASSERT_EQ(primary_->BltFast(100, 50, one, &r, 0), DD_OK);
+    ASSERT_EQ(host_->exclusive_frame_count(), 1);
+    std::uint32_t px = 0;
+    ASSERT_TRUE(raster::get_pixel(host_->last_exclusive_frame(), 107, 57, px));
+    EXPECT_EQ(px, 0x07E0u);
+    put(primary_, 0, 0, 0x001F); // Lock and Unlock
+    ASSERT_EQ(host_->exclusive_frame_count(), 2);
+    ASSERT_TRUE(raster::get_pixel(host_->last_exclusive_frame(), 0, 0, px));
+    EXPECT_EQ(px, 0x001Fu);
+    // The back buffer is not on the display: drawing there shows nothing until the flip.
+    ASSERT_EQ(back_->BltFast(0, 0, one, &r, 0), DD_OK);
+    put(back_, 1, 1, 0xFFFF);
+    EXPECT_EQ(host_->exclusive_frame_count(), 2);
+    EXPECT_EQ(dt::flip_count(), 0);
+    one->Release();
+    primary_->Release();
+}
+
 TEST_F(DDraw, BltFastCopiesWithAndWithoutTheSourceKey) {
     open();
     IDirectDrawSurface* src = offscreen(4, 2);

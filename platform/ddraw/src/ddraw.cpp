@@ -265,6 +265,8 @@ class Surface final : public IDirectDrawSurface {
     }
     void fill_desc(DDSURFACEDESC& desc) const;
     void refresh_palette();
+    // The primary is what the display shows: drawing into it is seen at the next refresh.
+    void front_changed();
 
     DirectDraw* owner_;
     raster::Surface pixels_;
@@ -617,6 +619,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT so
     } else {
         raster::blit(pixels_, to.x, to.y, *from_pixels, from, raster::Rop::SrcCopy);
     }
+    front_changed();
     return record(DD_OK);
 }
 
@@ -716,12 +719,20 @@ HRESULT Surface::GetDC(HDC* dc) {
     return DD_OK;
 }
 
+void Surface::front_changed() {
+    if (is_primary() && owner_ && !lost_) {
+        refresh_palette();
+        owner_->show(pixels_);
+    }
+}
+
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc_ || dc != dc_) {
         return DDERR_NODC;
     }
     DeleteDC(dc_);
     dc_ = nullptr;
+    front_changed();
     return DD_OK;
 }
 
@@ -758,6 +769,7 @@ HRESULT Surface::Unlock(LPVOID) {
         return DDERR_NOTLOCKED;
     }
     locked_ = false;
+    front_changed();
     return DD_OK;
 }
 
