@@ -24,36 +24,58 @@ def text_area(x, y):
 
 
 class OwlProgramTest(unittest.TestCase):
+    def background_match(self, shot, expected):
+        """Sampled pixels outside the text areas that match the stretched background, and not."""
+        same = differ = 0
+        for yy in range(0, HEIGHT, 4):
+            for xx in range(0, WIDTH, 4):
+                if text_area(xx, yy):
+                    continue
+                i = 3 * (yy * WIDTH + xx)
+                a = shot.rgb[i:i + 3]
+                b = expected[i:i + 3]
+                if max(abs(a[k] - b[k]) for k in range(3)) <= 8:
+                    same += 1
+                else:
+                    differ += 1
+        return same, differ
+
+    @staticmethod
+    def teletype_green(shot):
+        return sum(1 for yy in range(315, 480) for xx in range(545, 800)
+                   if (lambda p: p[1] > 150 and p[0] < 80 and p[2] < 80)(shot.pixel(xx, yy)))
+
     def test_runs_animates_and_ends_on_click(self):
+        expected = stretched_background(WIDTH, HEIGHT)
         with XSession(WIDTH, HEIGHT) as x:
             proc = x.start([PROGRAM])
-            time.sleep(2.0)
-            self.assertIsNone(proc.poll(), proc.stderr.read().decode() if proc.poll() is not None else "")
-            first = x.screenshot()
-            time.sleep(1.0)
-            second = x.screenshot()
-
-            expected = stretched_background(WIDTH, HEIGHT)
-            same = differ = 0
-            for yy in range(0, HEIGHT, 4):
-                for xx in range(0, WIDTH, 4):
-                    if text_area(xx, yy):
-                        continue
-                    i = 3 * (yy * WIDTH + xx)
-                    a = first.rgb[i:i + 3]
-                    b = expected[i:i + 3]
-                    if max(abs(a[k] - b[k]) for k in range(3)) <= 8:
-                        same += 1
-                    else:
-                        differ += 1
+            # However long the start takes on a busy machine: the first shot with the scene.
+            first = None
+            deadline = time.time() + 15
+            while time.time() < deadline:
+                time.sleep(0.5)
+                self.assertIsNone(proc.poll(), proc.stderr.read().decode() if proc.poll() is not None else "")
+                shot = x.screenshot()
+                same, differ = self.background_match(shot, expected)
+                if same / (same + differ) > 0.85:
+                    first = shot
+                    break
             # The background covers the screen; the sprites cover a small part of it.
-            self.assertGreater(same / (same + differ), 0.85, f"background match {same}/{same + differ}")
+            self.assertIsNotNone(first, f"background match {same}/{same + differ}")
             self.assertGreater(differ, 40, "no sprites visible over the background")
 
-            green = sum(1 for yy in range(315, 480) for xx in range(545, 800)
-                        if (lambda p: p[1] > 150 and p[0] < 80 and p[2] < 80)(first.pixel(xx, yy)))
+            # The teletype types for about four of every 4.3 seconds.
+            green, shot = self.teletype_green(first), first
+            deadline = time.time() + 6
+            while green <= 50 and time.time() < deadline:
+                time.sleep(0.3)
+                shot = x.screenshot()
+                green = self.teletype_green(shot)
             self.assertGreater(green, 50, "no teletype text")
 
+            first = shot
+            time.sleep(1.0)
+            second = x.screenshot()
             moved = first.region_differs(second, 0, 0, WIDTH, min(HEIGHT, 520))
             self.assertGreater(moved, 200, "nothing moved between the screenshots")
 

@@ -1,0 +1,114 @@
+// The program (skiff or reel, linked in) started as its platform start-up does, on the SDL host
+// seen through a thin wrapper that notes when the window is made and when its first frame is
+// handed to the display. Prints, in ms after the moment in STARFALL_T0_NS (CLOCK_MONOTONIC
+// nanoseconds, set by whoever started it): main, window created, first present, first frame
+// with the picture shown; then ends.
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <host/host.h>
+#include <win32.h>
+#include <win32/platform.h>
+
+namespace {
+
+double ms_since_start() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double now = double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    const char* t0 = std::getenv("STARFALL_T0_NS");
+    return t0 ? (now - std::strtod(t0, nullptr)) / 1e6 : 0.0;
+}
+
+class NotingHost : public host::Host {
+  public:
+    NotingHost(std::unique_ptr<host::Host> inner, double main_ms)
+        : inner_(std::move(inner)), main_ms_(main_ms) {}
+
+    int screen_width() const override { return inner_->screen_width(); }
+    int screen_height() const override { return inner_->screen_height(); }
+    int refresh_hz() const override { return inner_->refresh_hz(); }
+    std::uint64_t now_ms() const override { return inner_->now_ms(); }
+    host::WindowId create_window(int x, int y, int w, int h, std::string_view title) override {
+        created_ms_ = ms_since_start();
+        return inner_->create_window(x, y, w, h, title);
+    }
+    void destroy_window(host::WindowId window) override { inner_->destroy_window(window); }
+    void show_window(host::WindowId window, bool shown) override {
+        inner_->show_window(window, shown);
+    }
+    raster::Surface* framebuffer(host::WindowId window) override {
+        return inner_->framebuffer(window);
+    }
+    // The window is first handed over as it is when shown (black); the frame that counts is the
+    // first one with the painted picture in it.
+    void present(host::WindowId window, std::span<const raster::Rect> dirty) override {
+        inner_->present(window, dirty);
+        if (first_ms_ < 0)
+            first_ms_ = ms_since_start();
+        if (!painted(window))
+            return;
+        // Until the display has it all.
+        for (int wait = inner_->flush_presents(); wait >= 0; wait = inner_->flush_presents())
+            usleep(useconds_t(wait) * 1000);
+        std::printf("main %.1f ms, window %.1f ms, first present %.1f ms, first picture %.1f ms\n",
+                    main_ms_, created_ms_, first_ms_, ms_since_start());
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int flush_presents() override { return inner_->flush_presents(); }
+    bool enter_exclusive(host::WindowId window, int w, int h) override {
+        return inner_->enter_exclusive(window, w, h);
+    }
+    void leave_exclusive(host::WindowId window) override { inner_->leave_exclusive(window); }
+    void present_exclusive(host::WindowId window, const raster::Surface& frame) override {
+        inner_->present_exclusive(window, frame);
+    }
+    void set_cursor_visible(bool visible) override { inner_->set_cursor_visible(visible); }
+    void cursor_position(int& x, int& y) const override { inner_->cursor_position(x, y); }
+    void message_box(std::string_view caption, std::string_view text) override {
+        inner_->message_box(caption, text);
+    }
+    void debug_output(std::string_view text) override { inner_->debug_output(text); }
+    bool wait_event(host::Event& event, int timeout_ms) override {
+        return inner_->wait_event(event, timeout_ms);
+    }
+    bool timers_available() const override { return inner_->timers_available(); }
+
+  private:
+    bool painted(host::WindowId window) {
+        const raster::Surface* s = inner_->framebuffer(window);
+        if (!s)
+            return false;
+        for (int y = 0; y < s->height(); y += 7)
+            for (int x = 0; x < s->width(); x += 7) {
+                std::uint32_t p;
+                std::memcpy(&p, s->row(y) + 4 * x, 4);
+                if (p & 0xFFFFFF)
+                    return true;
+            }
+        return false;
+    }
+
+    std::unique_ptr<host::Host> inner_;
+    double main_ms_ = 0, created_ms_ = 0, first_ms_ = -1;
+};
+
+} // namespace
+
+int main() {
+    const double main_ms = ms_since_start();
+    auto sdl = host::make_sdl_host();
+    if (!sdl)
+        return 1;
+    host::set_current(std::make_unique<NotingHost>(std::move(sdl), main_ms));
+    WinMain(win32::instance(), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
+    return 2; // ended without showing a frame
+}
