@@ -475,6 +475,18 @@ TEST_F(DDraw, LosingTheFocusLosesEverySurfaceUntilRestoredAfterReactivation) {
     primary_->Release();
 }
 
+TEST_F(DDraw, AnObjectStillHearsOfTheFocusAfterAnotherIsReleased) {
+    open();
+    chain();
+    IDirectDraw* other = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &other, nullptr), DD_OK);
+    other->Release();
+    host_->queue(host::script::focus_lost());
+    pump();
+    EXPECT_EQ(primary_->IsLost(), DDERR_SURFACELOST);
+    primary_->Release();
+}
+
 TEST_F(DDraw, ReleaseCountsReferencesAndThePrimaryTakesItsBackBuffer) {
     open();
     const int before = dt::live_objects();

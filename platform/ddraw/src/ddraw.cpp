@@ -289,17 +289,18 @@ class DirectDraw final : public IDirectDraw {
   public:
     DirectDraw() {
         ++live_objects();
-        current() = this;
+        all().push_back(this);
         win32::on_activation([](HWND window, bool active) {
-            if (DirectDraw* dd = current()) {
+            for (DirectDraw* dd : std::vector<DirectDraw*>(all())) {
                 dd->activation(window, active);
             }
         });
     }
 
-    static DirectDraw*& current() {
-        static DirectDraw* dd = nullptr;
-        return dd;
+    // Every DirectDraw object alive: each hears of the activation of its own window.
+    static std::vector<DirectDraw*>& all() {
+        static std::vector<DirectDraw*> objects;
+        return objects;
     }
 
     ULONG AddRef() override { return ++refs_; }
@@ -416,8 +417,8 @@ class DirectDraw final : public IDirectDraw {
             s->orphan();
         }
         leave_mode();
-        if (current() == this) {
-            current() = nullptr;
+        std::erase(all(), this);
+        if (all().empty()) {
             win32::on_activation({});
         }
     }
@@ -459,7 +460,7 @@ class DirectDraw final : public IDirectDraw {
 
 // Losing the display, as a test asks for it.
 HRESULT lose_all() {
-    if (DirectDraw* dd = DirectDraw::current()) {
+    for (DirectDraw* dd : DirectDraw::all()) {
         dd->lose_surfaces();
     }
     return DDERR_SURFACELOST;
