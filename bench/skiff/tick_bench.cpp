@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <owl/applicat.h>
 
 #include <cstdio>
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     win32::fix_random_seed(6);
 
     bool ran = false;
+    const auto started = std::chrono::steady_clock::now();
     h.on_wait = [&] {
         auto* app = dynamic_cast<TApplication*>(::Module);
         Window* w =
@@ -144,6 +147,10 @@ int main(int argc, char** argv) {
         if (ran || !w || !w->HWindow || !IsWindowVisible(w->HWindow))
             return;
         ran = true;
+        // The program's own start: pictures decoded, window made, background stretched, painted.
+        const double start_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
         g_window = w;
         auto& t = TZSpriteWindowProbe::table(*w);
         while (t.NUM_SPRITES < kSlots)
@@ -163,6 +170,7 @@ int main(int argc, char** argv) {
         std::printf("\n%s at %d x %d, %d slots, %.1f drawn per tick, %lld bytes written per tick\n",
                     kSlots == 12 ? "skiff" : "reel", kW, kH, kSlots, load.drawn,
                     static_cast<long long>(bytes));
+        std::printf("WinMain to the first painted frame on the scripted host: %.1f ms\n", start_ms);
         if (tick > 0 && copy > 0)
             std::printf("tick %.2f us = %.2f%% of the 10 ms period (budget 1%%); tick / memcpy of "
                         "its bytes = %.1f\n",
