@@ -315,6 +315,22 @@ INSTANTIATE_TEST_SUITE_P(Anywhere, SkiffClickTest,
                                            ClickCase{1023, 767, host::kMkControl},
                                            ClickCase{600, 400, host::kMkShift | host::kMkControl}));
 
+// The click handler itself stops the timer, shows the cursor and closes the main window.
+TEST_F(SkiffTest, TheClickHandlerClosesTheWindowAtOnce) {
+    start(1024, 768, 8);
+    bool clicked = false;
+    after_tick(15, [&](Window& w) {
+        const HWND wnd = w.HWindow;
+        SendMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(10, 10));
+        clicked = true;
+        EXPECT_FALSE(IsWindow(wnd));
+        EXPECT_TRUE(host_->cursor_visible());
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(ticks(), 15);
+}
+
 TEST_F(SkiffTest, RightAndMiddleClicksDoNothing) {
     auto frame_at_120 = [&](bool clicks) {
         start(1024, 768, 9);
