@@ -151,6 +151,18 @@ TEST_F(DDraw, RecordsMustCarryThisPlatformsSize) {
         EXPECT_EQ(dd_->CreateSurface(&d, &s, nullptr), DDERR_INVALIDPARAMS);
         EXPECT_EQ(s, nullptr);
     }
+    DDSURFACEDESC f = blank_desc();
+    f.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    f.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    f.dwWidth = f.dwHeight = 8;
+    f.ddpfPixelFormat.dwRGBBitCount = 16; // its own size left 0
+    IDirectDrawSurface* none = nullptr;
+    EXPECT_EQ(dd_->CreateSurface(&f, &none, nullptr), DDERR_INVALIDPARAMS);
+    f.ddpfPixelFormat.dwSize = sizeof f.ddpfPixelFormat;
+    f.ddpfPixelFormat.dwRGBBitCount = 24;
+    EXPECT_NE(dd_->CreateSurface(&f, &none, nullptr), DD_OK); // a depth the layer does not make
+    EXPECT_EQ(none, nullptr);
+
     IDirectDrawSurface* s = offscreen(8, 8);
     DDSURFACEDESC d = blank_desc();
     d.dwSize = 108;

@@ -512,6 +512,9 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out
     }
     raster::PixelFormat format = format_;
     if (desc->dwFlags & DDSD_PIXELFORMAT) {
+        if (desc->ddpfPixelFormat.dwSize != sizeof(DDPIXELFORMAT)) {
+            return DDERR_INVALIDPARAMS;
+        }
         if (!format_for_bits(desc->ddpfPixelFormat.dwRGBBitCount, format)) {
             return kInvalidPixelFormat;
         }
