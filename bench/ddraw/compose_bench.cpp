@@ -182,11 +182,10 @@ void ShowFrame_Scale565_to_1280x960_vs_memcpy(benchmark::State& state) {
         raster::Surface::view(static_cast<std::uint8_t*>(d.lpSurface), 640, 480,
                               std::size_t(d.lPitch), raster::PixelFormat::Rgb565);
     std::vector<std::uint8_t> screen(std::size_t(1920) * 1080 * 4), copy(screen.size());
-    std::vector<std::uint32_t> scratch;
     const raster::Rect fit = host::detail::fit_frame(640, 480, 1920, 1080);
     const std::size_t bytes = std::size_t(fit.w) * fit.h * 4;
     compare(
-        state, 10, [&] { host::detail::scale_frame(screen.data(), 1920 * 4, fit, frame, scratch); },
+        state, 10, [&] { host::detail::scale_frame(screen.data(), 1920 * 4, fit, frame); },
         [&] { std::memcpy(copy.data(), screen.data(), bytes); });
     s.back->Unlock(nullptr);
 }

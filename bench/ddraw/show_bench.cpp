@@ -170,10 +170,9 @@ raster::Surface test_frame() {
 Result scale_part(int frames) {
     const raster::Surface frame = test_frame();
     std::vector<std::uint8_t> screen(std::size_t(kW) * kH * 4);
-    std::vector<std::uint32_t> scratch;
     const raster::Rect fit = host::detail::fit_frame(640, 480, kW, kH);
     return timed(frames, [&](int) {
-        host::detail::scale_frame(screen.data(), std::size_t(kW) * 4, fit, frame, scratch);
+        host::detail::scale_frame(screen.data(), std::size_t(kW) * 4, fit, frame);
     });
 }
 

@@ -51,8 +51,7 @@ TEST(ScaleFrame, Expands565ByRepeatingHighBitsInSharpBlocks) {
     raster::set_pixel(frame, 1, 1, 0x8410);
     const std::size_t pitch = 6 * 4;
     std::vector<std::uint8_t> out(pitch * 6, 0xAA);
-    std::vector<std::uint32_t> scratch;
-    scale_frame(out.data(), pitch, {1, 1, 4, 4}, frame, scratch);
+    scale_frame(out.data(), pitch, {1, 1, 4, 4}, frame);
     const std::uint32_t expected[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0x848284}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
@@ -68,8 +67,7 @@ TEST(ScaleFrame, IndexedFramesGoThroughTheirColourTable) {
     raster::set_pixel(frame, 0, 0, 1);
     raster::set_pixel(frame, 1, 0, 0);
     std::vector<std::uint8_t> out(2 * 4);
-    std::vector<std::uint32_t> scratch;
-    scale_frame(out.data(), 8, {0, 0, 2, 1}, frame, scratch);
+    scale_frame(out.data(), 8, {0, 0, 2, 1}, frame);
     EXPECT_EQ(word(out, 8, 0, 0), 0xC86432u);
     EXPECT_EQ(word(out, 8, 1, 0), 0x010203u);
 }

@@ -1,5 +1,7 @@
 #include "pixels.h"
 
+#include "raster/blit.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -91,78 +93,13 @@ void add_dirty(std::vector<Rect>& set, const Rect& r) {
     }
 }
 
-namespace {
-inline std::uint32_t expand565(std::uint16_t p) {
-    const std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-}
-inline std::uint32_t expand555(std::uint16_t p) {
-    const std::uint32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
-    return ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
-}
 
-// One source row as XRGB8888 words.
-void row_to_xrgb(const Surface& frame, int y, std::uint32_t* out) {
-    const std::uint8_t* s = frame.row(y);
-    const int w = frame.width();
-    switch (frame.format()) {
-    case PixelFormat::Xrgb8888:
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t v;
-            std::memcpy(&v, s + std::size_t(x) * 4, 4);
-            out[x] = v & 0xFFFFFFu;
-        }
-        return;
-    case PixelFormat::Rgb565:
-        for (int x = 0; x < w; ++x)
-            out[x] = expand565(std::uint16_t(s[2 * x] | s[2 * x + 1] << 8));
-        return;
-    case PixelFormat::Rgb555:
-        for (int x = 0; x < w; ++x)
-            out[x] = expand555(std::uint16_t(s[2 * x] | s[2 * x + 1] << 8));
-        return;
-    case PixelFormat::Rgb24:
-        for (int x = 0; x < w; ++x)
-            out[x] = std::uint32_t(s[3 * x]) | std::uint32_t(s[3 * x + 1]) << 8 |
-                     std::uint32_t(s[3 * x + 2]) << 16;
-        return;
-    default:
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t p = 0;
-            raster::get_pixel(frame, x, y, p);
-            const raster::Rgb c = raster::rgb_from_pixel(frame, p);
-            out[x] = std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
-        }
-        return;
-    }
-}
-} // namespace
-
-void scale_frame(std::uint8_t* dst, std::size_t pitch, const Rect& d, const Surface& frame,
-                 std::vector<std::uint32_t>& scratch) {
+void scale_frame(std::uint8_t* dst, std::size_t pitch, const Rect& d, const Surface& frame) {
     if (d.empty() || frame.empty())
         return;
-    const int fw = frame.width(), fh = frame.height();
-    scratch.resize(std::size_t(fw) + std::size_t(d.w));
-    std::uint32_t* src_row = scratch.data();
-    std::uint32_t* xmap = scratch.data() + fw;
-    for (int x = 0; x < d.w; ++x)
-        xmap[x] = std::uint32_t(std::int64_t(x) * fw / d.w);
-    int prev_sy = -1;
-    std::uint8_t* prev = nullptr;
-    for (int y = 0; y < d.h; ++y) {
-        const int sy = int(std::int64_t(y) * fh / d.h);
-        std::uint8_t* out = dst + std::size_t(d.y + y) * pitch + std::size_t(d.x) * 4;
-        if (sy == prev_sy) {
-            std::memcpy(out, prev, std::size_t(d.w) * 4);
-            continue;
-        }
-        row_to_xrgb(frame, sy, src_row);
-        for (int x = 0; x < d.w; ++x)
-            std::memcpy(out + std::size_t(x) * 4, &src_row[xmap[x]], 4);
-        prev_sy = sy;
-        prev = out;
-    }
+    // The raster core's stretch: converted and scaled in one pass, whole factors on fast paths.
+    Surface out = Surface::view(dst, d.x + d.w, d.y + d.h, pitch, PixelFormat::Xrgb8888);
+    raster::stretch(out, d, frame, frame.bounds(), raster::Rop::SrcCopy);
 }
 
 } // namespace host::detail

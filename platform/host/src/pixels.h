@@ -31,6 +31,6 @@ void add_dirty(std::vector<raster::Rect>& set, const raster::Rect& r);
 // Writes frame scaled (nearest neighbour) into dst_rect of dst, an XRGB8888 area of
 // pixels/pitch; the rest of dst's w x h is left as it is. Any raster format is converted.
 void scale_frame(std::uint8_t* dst, std::size_t pitch, const raster::Rect& dst_rect,
-                 const raster::Surface& frame, std::vector<std::uint32_t>& scratch);
+                 const raster::Surface& frame);
 
 } // namespace host::detail

@@ -548,11 +548,11 @@ class SdlHost final : public Host {
         }
         if (direct) {
             detail::scale_frame(static_cast<std::uint8_t*>(s->pixels), std::size_t(s->pitch), fit,
-                                frame, scratch_);
+                                frame);
         } else {
             staging_.resize(std::size_t(fit.w) * std::size_t(fit.h) * 4);
             detail::scale_frame(staging_.data(), std::size_t(fit.w) * 4, {0, 0, fit.w, fit.h},
-                                frame, scratch_);
+                                frame);
             auto* dst = static_cast<std::uint8_t*>(s->pixels) + std::size_t(fit.y) * s->pitch +
                         std::size_t(fit.x) * s->format->BytesPerPixel;
             SDL_ConvertPixels(fit.w, fit.h, SDL_PIXELFORMAT_RGB888, staging_.data(), fit.w * 4,
@@ -589,7 +589,7 @@ class SdlHost final : public Host {
         if (SDL_LockTexture(w.frame_texture, nullptr, &pixels, &pitch) != 0)
             return;
         detail::scale_frame(static_cast<std::uint8_t*>(pixels), std::size_t(pitch),
-                            {0, 0, frame.width(), frame.height()}, frame, scratch_);
+                            {0, 0, frame.width(), frame.height()}, frame);
         SDL_UnlockTexture(w.frame_texture);
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
@@ -759,7 +759,6 @@ class SdlHost final : public Host {
     std::uint16_t mods_ = 0;
     bool initialised_ = false;
     std::vector<SDL_Rect> rects_;
-    std::vector<std::uint32_t> scratch_;
     std::vector<std::uint8_t> staging_;
 };
 
