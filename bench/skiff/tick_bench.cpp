@@ -98,6 +98,22 @@ void BM_Tick(benchmark::State& state) {
     state.counters["slots"] = TZSpriteWindowProbe::table(w).NUM_SPRITES;
 }
 
+// The same with the caches and the address translations of the last tick gone, as in the real
+// process, which sleeps 10 ms between two ticks while the display server and others run.
+void BM_TickCold(benchmark::State& state) {
+    Window& w = *g_window;
+    static std::vector<char> other(std::size_t(64) << 20);
+    char k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < other.size(); i += 64)
+            other[i] = ++k;
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        TZSpriteWindowProbe::tick(w);
+    }
+}
+
 void BM_Memcpy(benchmark::State& state) {
     const std::size_t n = std::size_t(state.range(0));
     std::vector<char> src(n, 1), dst(n);
@@ -161,12 +177,14 @@ int main(int argc, char** argv) {
         const auto bytes = std::int64_t(load.bytes);
 
         benchmark::RegisterBenchmark("tick", BM_Tick)->Repetitions(5);
+        benchmark::RegisterBenchmark("tick_cold", BM_TickCold)->Repetitions(5);
         benchmark::RegisterBenchmark("memcpy", BM_Memcpy)->Arg(bytes)->Repetitions(5);
         Collector reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
         const double tick = reporter.ns["tick"];
         const double copy = reporter.ns["memcpy"];
+        const double cold = reporter.ns["tick_cold"];
         std::printf("\n%s at %d x %d, %d slots, %.1f drawn per tick, %lld bytes written per tick\n",
                     kSlots == 12 ? "skiff" : "reel", kW, kH, kSlots, load.drawn,
                     static_cast<long long>(bytes));
@@ -175,6 +193,9 @@ int main(int argc, char** argv) {
             std::printf("tick %.2f us = %.2f%% of the 10 ms period (budget 1%%); tick / memcpy of "
                         "its bytes = %.1f\n",
                         tick / 1000.0, tick / 1e5, tick / copy);
+        if (cold > 0)
+            std::printf("tick with cold caches %.2f us (%.1f x the warm tick)\n", cold / 1000.0,
+                        tick > 0 ? cold / tick : 0.0);
         h.click(host::Button::Left, 10, 10);
     };
     const int status = WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL);
