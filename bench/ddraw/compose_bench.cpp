@@ -8,60 +8,19 @@
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 #include <ddraw.h>
 
+#include "common/ratio.h"
 #include "ddutil.h"
 #include "host/scripted.h"
 #include "pixels.h"
 #include "win32/platform.h"
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-template <class Ours, class Base>
-void compare(benchmark::State& state, int batch, Ours&& ours, Base&& base) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> a, b;
-    bool ours_first = true;
-    for (auto _ : state) {
-        const auto time = [batch](auto& f) {
-            const auto t0 = Clock::now();
-            for (int i = 0; i < batch; ++i) {
-                f();
-                benchmark::ClobberMemory();
-            }
-            return std::chrono::duration<double>(Clock::now() - t0).count() / batch;
-        };
-        double ta, tb;
-        if (ours_first) {
-            ta = time(ours);
-            tb = time(base);
-        } else {
-            tb = time(base);
-            ta = time(ours);
-        }
-        ours_first = !ours_first;
-        a.push_back(ta);
-        b.push_back(tb);
-        state.SetIterationTime((ta + tb) * batch);
-    }
-    const double ma = median(a), mb = median(b);
-    state.counters["ours_us"] = ma * 1e6;
-    state.counters["base_us"] = mb * 1e6;
-    state.counters["ratio"] = mb > 0 ? ma / mb : 0;
-}
 
 LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
@@ -143,7 +102,8 @@ constexpr std::size_t kFrameBytes = 640 * 480 * 2 + 3 * 64 * 64 * 2;
 
 void ComposeFrame_vs_memcpy(benchmark::State& state) {
     std::vector<std::uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes);
-    compare(state, 50, compose_ours, [&] { std::memcpy(to.data(), from.data(), kFrameBytes); });
+    bench::compare(state, 50, compose_ours,
+                   [&] { std::memcpy(to.data(), from.data(), kFrameBytes); });
 }
 
 void ComposeFrame_vs_SDL_BlitSurface(benchmark::State& state) {
@@ -155,7 +115,7 @@ void ComposeFrame_vs_SDL_BlitSurface(benchmark::State& state) {
         s.atlas565.data(), 640, 864, 16, int(s.atlas_pitch), SDL_PIXELFORMAT_RGB565);
     SDL_SetColorKey(keyed, SDL_TRUE, 0);
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 16, SDL_PIXELFORMAT_RGB565);
-    compare(state, 50, compose_ours, [&] {
+    bench::compare(state, 50, compose_ours, [&] {
         SDL_Rect bg{0, 0, 640, 480}, at{0, 0, 640, 480};
         SDL_BlitSurface(plain, &bg, target, &at);
         for (int i = 0; i < 3; ++i) {
@@ -184,7 +144,7 @@ void ShowFrame_Scale565_to_1280x960_vs_memcpy(benchmark::State& state) {
     std::vector<std::uint8_t> screen(std::size_t(1920) * 1080 * 4), copy(screen.size());
     const raster::Rect fit = host::detail::fit_frame(640, 480, 1920, 1080);
     const std::size_t bytes = std::size_t(fit.w) * fit.h * 4;
-    compare(
+    bench::compare(
         state, 10, [&] { host::detail::scale_frame(screen.data(), 1920 * 4, fit, frame); },
         [&] { std::memcpy(copy.data(), screen.data(), bytes); });
     s.back->Unlock(nullptr);
@@ -194,55 +154,15 @@ BENCHMARK(ComposeFrame_vs_memcpy)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(ComposeFrame_vs_SDL_BlitSurface)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowFrame_Scale565_to_1280x960_vs_memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
-                results[r.run_name.function_name] = r.counters;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, benchmark::UserCounters> results;
+constexpr bench::RatioTarget kTargets[] = {
+    {"ComposeFrame_vs_memcpy", "compose a frame (bg + 3 keyed sprites) / memcpy of its bytes", 1.2},
+    {"ComposeFrame_vs_SDL_BlitSurface", "compose a frame / SDL_BlitSurface of the same", 0.6},
+    {"ShowFrame_Scale565_to_1280x960_vs_memcpy",
+     "show: 565 frame scaled x2 to XRGB8888 / memcpy of the result", 0},
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    struct Target {
-        const char* name;
-        const char* what;
-        double most; // 0: reported only
-    };
-    const Target targets[] = {
-        {"ComposeFrame_vs_memcpy", "compose a frame (bg + 3 keyed sprites) / memcpy of its bytes",
-         1.2},
-        {"ComposeFrame_vs_SDL_BlitSurface", "compose a frame / SDL_BlitSurface of the same", 0.6},
-        {"ShowFrame_Scale565_to_1280x960_vs_memcpy",
-         "show: 565 frame scaled x2 to XRGB8888 / memcpy of the result", 0},
-    };
-    std::printf("\n");
-    for (const Target& t : targets) {
-        const auto it = reporter.results.find(t.name);
-        if (it == reporter.results.end()) {
-            continue;
-        }
-        const double ratio = it->second["ratio"], ours = it->second["ours_us"],
-                     base = it->second["base_us"];
-        std::printf("ratio %-64s %6.3f  (%8.1f us vs %8.1f us", t.what, ratio, ours, base);
-        if (t.most > 0) {
-            std::printf(", target <= %.2f: %s", t.most, ratio <= t.most ? "met" : "MISSED");
-        }
-        std::printf(")\n");
-    }
-    return 0;
+    return bench::ratio_main(argc, argv, kTargets);
 }

@@ -6,15 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "common/ratio.h"
 #include "raster/blit.h"
 #include "raster/surface.h"
 
@@ -46,52 +43,13 @@ SDL_Surface* sdl_view(Surface& s, Uint32 format) {
                                               format);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Times ours() and base() in alternating batches of `batch` calls each.
-template <class Ours, class Base>
-void compare(benchmark::State& state, int batch, Ours&& ours, Base&& base) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> a, b;
-    bool ours_first = true;
-    for (auto _ : state) {
-        const auto time = [batch](auto& f) {
-            const auto t0 = Clock::now();
-            for (int i = 0; i < batch; ++i) {
-                f();
-                benchmark::ClobberMemory();
-            }
-            return std::chrono::duration<double>(Clock::now() - t0).count() / batch;
-        };
-        double ta, tb;
-        if (ours_first) {
-            ta = time(ours);
-            tb = time(base);
-        } else {
-            tb = time(base);
-            ta = time(ours);
-        }
-        ours_first = !ours_first;
-        a.push_back(ta);
-        b.push_back(tb);
-        state.SetIterationTime((ta + tb) * batch);
-    }
-    const double ma = median(a), mb = median(b);
-    state.counters["ours_us"] = ma * 1e6;
-    state.counters["base_us"] = mb * 1e6;
-    state.counters["ratio"] = mb > 0 ? ma / mb : 0;
-}
-
 // ---- 640 x 480 RGB565 copy against memcpy of the same bytes
 
 void Copy565_640x480_vs_memcpy(benchmark::State& state) {
     Surface src = random_surface(640, 480, PixelFormat::Rgb565, 1);
     Surface dst = Surface::create(640, 480, PixelFormat::Rgb565);
     std::vector<std::uint8_t> msrc(src.data(), src.data() + 640 * 480 * 2), mdst(msrc.size());
-    compare(
+    bench::compare(
         state, 20, [&] { raster::blit(dst, 0, 0, src, src.bounds(), Rop::SrcCopy); },
         [&] {
             std::memcpy(mdst.data(), msrc.data(), msrc.size());
@@ -127,7 +85,7 @@ void Keyed565_64x64_vs_SDL_BlitSurface(benchmark::State& state) {
     SDL_Surface* s = sdl_view(sprite, SDL_PIXELFORMAT_RGB565);
     SDL_Surface* d = sdl_view(sdl_dst, SDL_PIXELFORMAT_RGB565);
     SDL_SetColorKey(s, SDL_TRUE, kKey565);
-    compare(
+    bench::compare(
         state, 200, [&] { raster::blit_keyed(dst, 100, 100, sprite, sprite.bounds(), kKey565); },
         [&] {
             SDL_Rect at{100, 100, 64, 64};
@@ -148,7 +106,7 @@ void Stretch8888_640x480_to_1920x1080_vs_SDL_BlitScaled(benchmark::State& state)
     Surface sdl_dst = dst;
     SDL_Surface* s = sdl_view(src, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* d = sdl_view(sdl_dst, SDL_PIXELFORMAT_RGB888);
-    compare(
+    bench::compare(
         state, 4, [&] { raster::stretch(dst, dst.bounds(), src, src.bounds(), Rop::SrcCopy); },
         [&] {
             SDL_Rect to{0, 0, 1920, 1080};
@@ -166,7 +124,7 @@ void Sprite8888_60x60_AndPaint_vs_memcpy(benchmark::State& state) {
     Surface image = random_surface(60, 60, PixelFormat::Xrgb8888, 6);
     Surface dst = random_surface(640, 480, PixelFormat::Xrgb8888, 7);
     Surface mdst = dst;
-    compare(
+    bench::compare(
         state, 200,
         [&] {
             raster::blit(dst, 200, 100, mask, mask.bounds(), Rop::SrcAnd);
@@ -193,7 +151,7 @@ void ConvertIndex8_to_565_640x864_vs_memcpy(benchmark::State& state) {
     src.set_palette(pal);
     Surface dst = Surface::create(640, 864, PixelFormat::Rgb565);
     std::vector<std::uint8_t> msrc(640 * 864 * 2, 1), mdst(msrc.size());
-    compare(
+    bench::compare(
         state, 2, [&] { raster::blit(dst, 0, 0, src, src.bounds(), Rop::SrcCopy); },
         [&] {
             std::memcpy(mdst.data(), msrc.data(), msrc.size());
@@ -209,58 +167,17 @@ BENCHMARK(Stretch8888_640x480_to_1920x1080_vs_SDL_BlitScaled)
 BENCHMARK(Sprite8888_60x60_AndPaint_vs_memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertIndex8_to_565_640x864_vs_memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's counters for the summary.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
-                results[r.run_name.function_name] = r.counters;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, benchmark::UserCounters> results;
+constexpr bench::RatioTarget kTargets[] = {
+    {"Copy565_640x480_vs_memcpy", "640x480 RGB565 copy / memcpy", 1.1},
+    {"Keyed565_64x64_vs_SDL_BlitSurface", "64x64 RGB565 keyed copy / SDL_BlitSurface", 0.5},
+    {"Stretch8888_640x480_to_1920x1080_vs_SDL_BlitScaled",
+     "640x480->1920x1080 XRGB8888 stretch / SDL_BlitScaled", 0.5},
+    {"Sprite8888_60x60_AndPaint_vs_memcpy", "60x60 XRGB8888 SRCAND+SRCPAINT / memcpy", 0},
+    {"ConvertIndex8_to_565_640x864_vs_memcpy", "640x864 Index8->RGB565 / memcpy of 565 bytes", 0},
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    struct Target {
-        const char* name;
-        const char* what;
-        double most; // 0: reported only
-    };
-    const Target targets[] = {
-        {"Copy565_640x480_vs_memcpy", "640x480 RGB565 copy / memcpy", 1.1},
-        {"Keyed565_64x64_vs_SDL_BlitSurface", "64x64 RGB565 keyed copy / SDL_BlitSurface", 0.5},
-        {"Stretch8888_640x480_to_1920x1080_vs_SDL_BlitScaled",
-         "640x480->1920x1080 XRGB8888 stretch / SDL_BlitScaled", 0.5},
-        {"Sprite8888_60x60_AndPaint_vs_memcpy", "60x60 XRGB8888 SRCAND+SRCPAINT / memcpy", 0},
-        {"ConvertIndex8_to_565_640x864_vs_memcpy", "640x864 Index8->RGB565 / memcpy of 565 bytes",
-         0},
-    };
-    std::printf("\n");
-    for (const Target& t : targets) {
-        const auto it = reporter.results.find(t.name);
-        if (it == reporter.results.end()) {
-            continue;
-        }
-        const double ratio = it->second["ratio"], ours = it->second["ours_us"],
-                     base = it->second["base_us"];
-        std::printf("ratio %-54s %6.3f  (%9.2f us vs %9.2f us", t.what, ratio, ours, base);
-        if (t.most > 0) {
-            std::printf(", target <= %.2f: %s", t.most, ratio <= t.most ? "met" : "MISSED");
-        }
-        std::printf(")\n");
-    }
-    return 0;
+    return bench::ratio_main(argc, argv, kTargets);
 }
