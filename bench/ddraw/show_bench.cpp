@@ -7,9 +7,6 @@
 //   ddraw_show_bench [frames per part, default 300]
 
 #include <SDL.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +18,7 @@
 
 #include <ddraw.h>
 
+#include "common/process.h"
 #include "ddutil.h"
 #include "host/host.h"
 #include "pixels.h"
@@ -32,69 +30,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kW = 1920, kH = 1080;
 
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double process_seconds(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) {
-        return 0;
-    }
-    char buf[1024] = {};
-    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* p = std::strrchr(buf, ')');
-    if (!p) {
-        return 0;
-    }
-    unsigned long utime = 0, stime = 0;
-    // Fields after the command: state is 3rd; utime and stime are the 14th and 15th.
-    std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 struct Result {
     double wall_ms = 0, cpu_ms = 0; // per frame
     int frames = 0;
 };
 
-template <class Fn> Result in_child(Fn fn) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return {};
-    }
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const Result r = fn();
-        const ssize_t n = write(fds[1], &r, sizeof r);
-        _exit(n == sizeof r ? 0 : 1);
-    }
-    close(fds[1]);
-    Result r;
-    if (read(fds[0], &r, sizeof r) != sizeof r) {
-        r = {};
-    }
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
-
 template <class Step> Result timed(int frames, Step step) {
-    const double c0 = cpu_seconds();
+    const double c0 = bench::cpu_seconds();
     const auto t0 = Clock::now();
     for (int i = 0; i < frames; ++i) {
         step(i);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    return {wall * 1e3 / frames, (cpu_seconds() - c0) * 1e3 / frames, frames};
+    return {wall * 1e3 / frames, (bench::cpu_seconds() - c0) * 1e3 / frames, frames};
 }
 
 LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -208,8 +156,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("WAYLAND_DISPLAY");
+    bench::use_x_display();
     struct Part {
         const char* name;
         std::function<Result()> fn;
@@ -225,9 +172,10 @@ int main(int argc, char** argv) {
         {"whole flip loop (BltFast, Flip, paced)", [&] { return flip_loop(frames); }, {}, 0},
     };
     for (Part& p : parts) {
-        const double s0 = process_seconds(x.pid());
-        p.r = in_child(p.fn);
-        p.server_ms = p.r.frames ? (process_seconds(x.pid()) - s0) * 1e3 / p.r.frames : 0;
+        const double s0 = bench::process_cpu_seconds(x.pid());
+        p.r = bench::in_child(p.fn);
+        p.server_ms =
+            p.r.frames ? (bench::process_cpu_seconds(x.pid()) - s0) * 1e3 / p.r.frames : 0;
     }
     std::printf("showing a 640x480 RGB565 frame on a %dx%d Xvfb, %d frames per part\n", kW, kH,
                 frames);

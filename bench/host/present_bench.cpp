@@ -7,9 +7,6 @@
 // Variants run in turn, three rounds; each figure is the median of its rounds.
 
 #include <SDL.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/process.h"
 #include "host/host.h"
 #include "host/sdl.h"
 #include "xvfb.h"
@@ -30,33 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kW = 1920, kH = 1080;
 constexpr int kTicksPerSecond = 100;
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-// CPU seconds the X server has used so far (its work is part of every path's cost).
-double server_seconds(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f)
-        return 0;
-    char buf[1024] = {};
-    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* p = std::strrchr(buf, ')');
-    if (!p)
-        return 0;
-    unsigned long utime = 0, stime = 0;
-    // Fields after the command: state ppid pgrp session tty tpgid flags minflt cminflt majflt
-    // cmajflt utime stime.
-    std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
 
 // The work of one tick: twelve 71 x 71 squares and one 400 x 16 line of "text".
 struct Scene {
@@ -97,14 +68,14 @@ struct Result {
 template <class Tick, class Idle> Result run_ticks(double seconds, Tick tick, Idle idle) {
     const int ticks = int(seconds * kTicksPerSecond);
     const auto period = std::chrono::microseconds(1000000 / kTicksPerSecond);
-    const double c0 = cpu_seconds();
+    const double c0 = bench::cpu_seconds();
     auto deadline = Clock::now();
     for (int t = 0; t < ticks; ++t) {
         tick(t);
         deadline += period;
         idle(deadline);
     }
-    return {cpu_seconds() - c0, ticks};
+    return {bench::cpu_seconds() - c0, ticks};
 }
 
 Result bare_surface(double seconds, bool native) {
@@ -205,7 +176,7 @@ Result flip_loop(double seconds, host::PresentPath path) {
     h->show_window(w, true);
     h->enter_exclusive(w, 640, 480);
     raster::Surface frame = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
-    const double c0 = cpu_seconds();
+    const double c0 = bench::cpu_seconds();
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     int frames = 0;
     while (Clock::now() < end) {
@@ -216,31 +187,13 @@ Result flip_loop(double seconds, host::PresentPath path) {
         }
         ++frames;
     }
-    return {cpu_seconds() - c0, frames};
+    return {bench::cpu_seconds() - c0, frames};
 }
 
-// Runs fn in a child process; the child reports its Result through a pipe.
+// Runs fn in a child process with SDL's video started there.
 template <class Fn> Result in_child(Fn fn) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            _exit(1);
-        const Result r = fn();
-        const ssize_t n = write(fds[1], &r, sizeof r);
-        _exit(n == sizeof r ? 0 : 1);
-    }
-    close(fds[1]);
-    Result r;
-    if (read(fds[0], &r, sizeof r) != sizeof r)
-        r = {};
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
+    return bench::in_child(
+        [&] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? fn() : Result{}; });
 }
 
 } // namespace
@@ -252,8 +205,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("WAYLAND_DISPLAY");
+    bench::use_x_display();
     const pid_t server = x.pid();
 
     struct Variant {
@@ -296,9 +248,9 @@ int main(int argc, char** argv) {
         for (Variant& var : v) {
             if (only && !std::strstr(var.name, only))
                 continue;
-            const double s0 = server_seconds(server);
+            const double s0 = bench::process_cpu_seconds(server);
             var.cpus.push_back(in_child(var.fn).cpu);
-            var.servers.push_back(server_seconds(server) - s0);
+            var.servers.push_back(bench::process_cpu_seconds(server) - s0);
         }
     }
     const auto median = [](std::vector<double> xs) {

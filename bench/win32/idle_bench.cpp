@@ -18,10 +18,11 @@
 #include <memory>
 #include <string>
 
-#include "../../tests/host/xvfb.h"
+#include "common/process.h"
 #include "host/host.h"
 #include "win32.h"
 #include "win32/platform.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -30,19 +31,11 @@ std::string g_self;
 
 int ticks = 0;
 
-// CPU seconds this process has used so far.
-double cpu_now() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
 // Reports the count and the loop's CPU use as a percentage of one core, start-up excluded.
 void report(int count, double cpu0, std::chrono::steady_clock::time_point t0) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%d %f\n", count, 100.0 * (cpu_now() - cpu0) / wall);
+    std::printf("%d %f\n", count, 100.0 * (bench::cpu_seconds() - cpu0) / wall);
 }
 
 LRESULT CALLBACK idle_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -77,7 +70,7 @@ int child_win32() {
     UpdateWindow(hwnd);
     SetTimer(hwnd, 1, 10, nullptr);
     const DWORD start = GetTickCount();
-    const double cpu0 = cpu_now();
+    const double cpu0 = bench::cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0)) {
@@ -98,7 +91,7 @@ int child_host() {
     auto w = h->create_window(0, 0, h->screen_width(), h->screen_height(), "idle");
     h->show_window(w, true);
     const auto start = h->now_ms();
-    const double cpu0 = cpu_now();
+    const double cpu0 = bench::cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
     int wakes = 0;
     while (h->now_ms() - start < std::uint64_t(kRunMs)) {
@@ -141,8 +134,7 @@ Run run_child(const char* mode) {
     wait4(pid, &status, 0, &ru);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                       double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    const double cpu = bench::cpu_seconds(ru);
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && n > 0;
     if (n > 0)
         std::sscanf(buf, "%d %lf", &r.count, &r.cpu_percent);
@@ -156,8 +148,7 @@ void BM_IdleLoop(benchmark::State& state) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("WAYLAND_DISPLAY");
+    bench::use_x_display();
     for (auto _ : state) {
         const Run base = run_child("--child-host");
         const Run idle = run_child("--child-win32");
