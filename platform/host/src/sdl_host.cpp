@@ -241,9 +241,10 @@ class SdlHost final : public Host {
             SDL_ShowWindow(w->sdl);
             SDL_RaiseWindow(w->sdl);
             SDL_SetWindowInputFocus(w->sdl);
-            // What the window shows starts as the whole framebuffer.
+            // What the window shows starts as the whole framebuffer, handed over with the first
+            // drawing (or the next wait), so the first refresh shows a painted window, not a
+            // black one.
             w->pending.assign(1, w->framebuffer.bounds());
-            present_now_or_later();
         } else {
             SDL_HideWindow(w->sdl);
         }
