@@ -18,6 +18,22 @@ using raster::DibResult;
 using raster::PixelFormat;
 using raster::Rgb;
 
+// A corpus file's name as a test name: "rgb16-565.bmp" -> "rgb16_565".
+template <class Param> std::string file_test_name(const testing::TestParamInfo<Param>& info) {
+    std::string name = info.param.name;
+    name = name.substr(0, name.find('.'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+std::vector<std::uint8_t> corpus_file(const std::string& name) {
+    return bmp_test::read_file(bmp_test::corpus_path(name));
+}
+
+DibResult decode_corpus_file(const std::string& name) {
+    return raster::decode_bmp_file(corpus_file(name));
+}
+
 constexpr char kPal1[] = "f558035805c0fbc5e35a0d82aa24847a91fea6303b50f664eb3cefa403f822be";
 constexpr char kPal4[] = "6283ee921e858d17d7b44dc61852cb64d433c30e858c18a0147f586ed7966808";
 constexpr char kPal8[] = "0e623e8b8909b1f884690726ca4ae9e1be44cc240a1cbf2c2ba980814c76c149";
@@ -73,7 +89,7 @@ class GoodCorpus : public testing::TestWithParam<GoodFile> {};
 
 TEST_P(GoodCorpus, DecodesPixelExact) {
     const GoodFile& f = GetParam();
-    const auto bytes = bmp_test::read_file(bmp_test::corpus_path(std::string("g/") + f.name));
+    const auto bytes = corpus_file(std::string("g/") + f.name);
     ASSERT_FALSE(bytes.empty()) << "corpus file missing";
     const DibResult r = raster::decode_bmp_file(bytes);
     ASSERT_TRUE(r) << r.error;
@@ -92,40 +108,27 @@ TEST_P(GoodCorpus, DecodesPixelExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmpsuite, GoodCorpus, testing::ValuesIn(kGoodFiles),
-                         [](const testing::TestParamInfo<GoodFile>& info) {
-                             std::string name = info.param.name;
-                             name = name.substr(0, name.find('.'));
-                             for (char& c : name) {
-                                 if (c == '-') {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         file_test_name<GoodFile>);
 
 TEST(GoodCorpus, ExposesHeaderFields) {
-    const auto v5 =
-        raster::decode_bmp_file(bmp_test::read_file(bmp_test::corpus_path("g/pal8v5.bmp")));
+    const auto v5 = decode_corpus_file("g/pal8v5.bmp");
     ASSERT_TRUE(v5) << v5.error;
     EXPECT_EQ(v5.dib->header.size, 124u);
     EXPECT_EQ(v5.dib->header.bit_count, 8);
     EXPECT_EQ(v5.dib->header.clr_used, 252u);
 
-    const auto os2 =
-        raster::decode_bmp_file(bmp_test::read_file(bmp_test::corpus_path("g/pal8os2.bmp")));
+    const auto os2 = decode_corpus_file("g/pal8os2.bmp");
     ASSERT_TRUE(os2) << os2.error;
     EXPECT_EQ(os2.dib->header.size, 12u);
     EXPECT_EQ(os2.dib->header.width, 127);
     EXPECT_EQ(os2.dib->header.height, 64);
 
-    const auto down =
-        raster::decode_bmp_file(bmp_test::read_file(bmp_test::corpus_path("g/pal8topdown.bmp")));
+    const auto down = decode_corpus_file("g/pal8topdown.bmp");
     ASSERT_TRUE(down) << down.error;
     EXPECT_EQ(down.dib->header.height, -64);
     EXPECT_TRUE(down.dib->header.top_down());
 
-    const auto bf =
-        raster::decode_bmp_file(bmp_test::read_file(bmp_test::corpus_path("g/rgb32bf.bmp")));
+    const auto bf = decode_corpus_file("g/rgb32bf.bmp");
     ASSERT_TRUE(bf) << bf.error;
     EXPECT_EQ(bf.dib->header.compression, std::uint32_t(raster::DibCompression::Bitfields));
     EXPECT_EQ(bf.dib->header.red_mask, 0xff000000u);
@@ -168,7 +171,7 @@ class BadCorpus : public testing::TestWithParam<BadFile> {};
 
 TEST_P(BadCorpus, RefusedOrSane) {
     const BadFile& f = GetParam();
-    const auto bytes = bmp_test::read_file(bmp_test::corpus_path(std::string("b/") + f.name));
+    const auto bytes = corpus_file(std::string("b/") + f.name);
     ASSERT_FALSE(bytes.empty()) << "corpus file missing";
     for (const DibResult& r :
          {raster::decode_bmp_file(bytes), raster::decode_dib(raster::strip_file_header(bytes))}) {
@@ -198,42 +201,29 @@ TEST_P(BadCorpus, RefusedOrSane) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmpsuite, BadCorpus, testing::ValuesIn(kBadFiles),
-                         [](const testing::TestParamInfo<BadFile>& info) {
-                             std::string name = info.param.name;
-                             name = name.substr(0, name.find('.'));
-                             for (char& c : name) {
-                                 if (c == '-') {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         file_test_name<BadFile>);
 
 TEST(BadCorpus, KeepsWhatIsUsable) {
     // A short table: indices past it are black, the table is not padded out.
-    const auto badindex =
-        raster::decode_bmp_file(bmp_test::read_file(bmp_test::corpus_path("b/pal8badindex.bmp")));
+    const auto badindex = decode_corpus_file("b/pal8badindex.bmp");
     ASSERT_TRUE(badindex) << badindex.error;
     EXPECT_EQ(badindex.dib->colour_count, 101u);
 
     // An absurd biClrUsed in a file: the first 256 entries are taken, pixels at bfOffBits.
-    const auto palsize =
-        raster::decode_bmp_file(bmp_test::read_file(bmp_test::corpus_path("b/badpalettesize.bmp")));
+    const auto palsize = decode_corpus_file("b/badpalettesize.bmp");
     ASSERT_TRUE(palsize) << palsize.error;
     EXPECT_EQ(palsize.dib->colour_count, 256u);
-    const auto pal8 =
-        raster::decode_bmp_file(bmp_test::read_file(bmp_test::corpus_path("g/pal8.bmp")));
+    const auto pal8 = decode_corpus_file("g/pal8.bmp");
     ASSERT_TRUE(pal8);
     EXPECT_EQ(bmp_test::sha256_hex(bmp_test::rgb_bytes(palsize.dib->image)),
               bmp_test::sha256_hex(bmp_test::rgb_bytes(pal8.dib->image)));
     // As a DIB the same table would have to be stored in full, and it does not fit.
-    const auto palsize_dib = raster::decode_dib(raster::strip_file_header(
-        bmp_test::read_file(bmp_test::corpus_path("b/badpalettesize.bmp"))));
+    const auto palsize_dib =
+        raster::decode_dib(raster::strip_file_header(corpus_file("b/badpalettesize.bmp")));
     EXPECT_FALSE(palsize_dib);
 
     // No blue mask: blue is 0, red and green are 8-bit channels.
-    const auto noblue =
-        raster::decode_bmp_file(bmp_test::read_file(bmp_test::corpus_path("b/rgb16-880.bmp")));
+    const auto noblue = decode_corpus_file("b/rgb16-880.bmp");
     ASSERT_TRUE(noblue) << noblue.error;
     const raster::Surface& s = noblue.dib->image;
     ASSERT_EQ(s.format(), PixelFormat::Xrgb8888);
@@ -748,7 +738,7 @@ TEST(CorpusRoundTrip, EncodedFormsDecodeToTheReference) {
         {"rgb32bf.bmp", kRgb24, {}},
     };
     for (const Case& c : cases) {
-        const auto bytes = bmp_test::read_file(bmp_test::corpus_path(std::string("g/") + c.name));
+        const auto bytes = corpus_file(std::string("g/") + c.name);
         const DibResult original = raster::decode_bmp_file(bytes);
         ASSERT_TRUE(original) << c.name << ": " << original.error;
         std::vector<std::vector<std::uint8_t>> files;
