@@ -25,6 +25,21 @@ std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return std::uint16_t(b[at] | (b[at + 1] << 8));
 }
 
+// How many pixels of a's area hold another value in b (raw pixel values, or colours).
+int differing_pixels(const Surface& a, const Surface& b, bool by_colour = false) {
+    int wrong = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            std::uint32_t va = 0, vb = 0;
+            raster::get_pixel(a, x, y, va);
+            raster::get_pixel(b, x, y, vb);
+            wrong += by_colour ? raster::rgb_from_pixel(a, va) != raster::rgb_from_pixel(b, vb)
+                               : va != vb;
+        }
+    }
+    return wrong;
+}
+
 // Pixel patterns that exercise the encoder's choices: long runs, alternating pairs, noise.
 enum class Pattern { Flat, LongRuns, Alternating, Noise, Mixed };
 
@@ -154,16 +169,7 @@ TEST_P(EncodeRoundTrip, DecodesToTheSamePicture) {
     for (int i = 0; i < c.palette_size; ++i) {
         EXPECT_EQ(back.palette()[std::size_t(i)], s.palette()[std::size_t(i)]);
     }
-    int wrong = 0;
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-            std::uint32_t want = 0, got = 0;
-            raster::get_pixel(s, x, y, want);
-            raster::get_pixel(back, x, y, got);
-            wrong += want != got;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(differing_pixels(s, back), 0);
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info) {
@@ -229,13 +235,7 @@ TEST(Encode, EightBitSurfaceWithSmallValuesMakesFourBitFile) {
     const auto file = raster::encode_bmp(s, BmpForm::Index4Rle4);
     const raster::DibResult d = raster::decode_bmp_file(file);
     ASSERT_TRUE(d) << d.error;
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 5; ++x) {
-            std::uint32_t v = 0;
-            raster::get_pixel(d.dib->image, x, y, v);
-            EXPECT_EQ(v, s.row(y)[x]);
-        }
-    }
+    EXPECT_EQ(differing_pixels(s, d.dib->image), 0);
 }
 
 TEST(Encode, FourBitSurfaceWidensToEightBitForms) {
@@ -257,14 +257,7 @@ TEST(Encode, FourBitSurfaceWidensToEightBitForms) {
         EXPECT_EQ(u32(file, 46), 16u);
         const raster::DibResult d = raster::decode_bmp_file(file);
         ASSERT_TRUE(d) << d.error;
-        for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 7; ++x) {
-                std::uint32_t a = 0, b = 0;
-                raster::get_pixel(s, x, y, a);
-                raster::get_pixel(d.dib->image, x, y, b);
-                EXPECT_EQ(a, b);
-            }
-        }
+        EXPECT_EQ(differing_pixels(s, d.dib->image), 0);
     }
 }
 
@@ -292,14 +285,7 @@ TEST(Encode, TrueColourFileKeepsEveryPixel) {
         EXPECT_EQ(file.size(), 14u + 40u + 3u * 24u); // rows of 21 bytes padded to 24
         const raster::DibResult d = raster::decode_bmp_file(file);
         ASSERT_TRUE(d) << d.error;
-        for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 7; ++x) {
-                std::uint32_t a = 0, b = 0;
-                raster::get_pixel(s, x, y, a);
-                raster::get_pixel(d.dib->image, x, y, b);
-                EXPECT_EQ(raster::rgb_from_pixel(s, a), raster::rgb_from_pixel(d.dib->image, b));
-            }
-        }
+        EXPECT_EQ(differing_pixels(s, d.dib->image, true), 0);
     }
     EXPECT_TRUE(raster::encode_bmp_rgb24(Surface::create(2, 2, PixelFormat::Index8)).empty());
 }
