@@ -15,16 +15,13 @@
 #include <ddraw.h>
 
 #include "common/ratio.h"
+#include "ddraw_setup.h"
 #include "ddutil.h"
 #include "host/scripted.h"
 #include "pixels.h"
 #include "win32/platform.h"
 
 namespace {
-
-LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcA(h, m, w, l);
-}
 
 // The program's objects as its set-up makes them, on the scripted host.
 struct Scene {
@@ -38,34 +35,16 @@ struct Scene {
     Scene() {
         win32::reset_for_tests();
         host::ScriptedHost::install();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = plain_proc;
-        wc.hInstance = win32::instance();
-        wc.lpszClassName = "ComposeBench";
-        RegisterClassA(&wc);
-        HWND wnd = CreateWindowExA(0, "ComposeBench", "b", WS_POPUP, 0, 0, 640, 480, nullptr,
-                                   nullptr, win32::instance(), nullptr);
-        ShowWindow(wnd, SW_SHOWNORMAL);
-        DirectDrawCreate(nullptr, &dd, nullptr);
-        dd->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
-        dd->SetDisplayMode(640, 480, 16);
-        DDSURFACEDESC d;
-        std::memset(&d, 0, sizeof d);
-        d.dwSize = sizeof d;
-        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        d.dwBackBufferCount = 1;
-        dd->CreateSurface(&d, &primary, nullptr);
-        DDSCAPS caps{DDSCAPS_BACKBUFFER};
-        primary->GetAttachedSurface(&caps, &back);
+        HWND wnd = ddraw_setup::plain_window("ComposeBench", "b", 640, 480);
+        ddraw_setup::open_exclusive(&dd, wnd, 640, 480, 16);
+        ddraw_setup::flip_chain(dd, &primary, &back);
         atlas = DDLoadBitmap(dd, STARFALL_SOURCE_DIR "/glimmer/art/all.bmp", 0, 0);
         if (!atlas) {
             std::fprintf(stderr, "no atlas\n");
             std::exit(1);
         }
         DDSetColorKey(atlas, RGB(0, 0, 1));
-        std::memset(&d, 0, sizeof d);
-        d.dwSize = sizeof d;
+        DDSURFACEDESC d = ddraw_setup::blank_desc();
         atlas->Lock(nullptr, &d, 0, nullptr);
         atlas_pitch = d.lPitch;
         const auto* p = static_cast<const std::uint8_t*>(d.lpSurface);
@@ -134,9 +113,7 @@ void ComposeFrame_vs_SDL_BlitSurface(benchmark::State& state) {
 void ShowFrame_Scale565_to_1280x960_vs_memcpy(benchmark::State& state) {
     Scene& s = scene();
     compose_ours();
-    DDSURFACEDESC d;
-    std::memset(&d, 0, sizeof d);
-    d.dwSize = sizeof d;
+    DDSURFACEDESC d = ddraw_setup::blank_desc();
     s.back->Lock(nullptr, &d, 0, nullptr);
     raster::Surface frame =
         raster::Surface::view(static_cast<std::uint8_t*>(d.lpSurface), 640, 480,

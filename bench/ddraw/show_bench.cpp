@@ -19,6 +19,7 @@
 #include <ddraw.h>
 
 #include "common/process.h"
+#include "ddraw_setup.h"
 #include "ddutil.h"
 #include "host/host.h"
 #include "pixels.h"
@@ -45,38 +46,17 @@ template <class Step> Result timed(int frames, Step step) {
     return {wall * 1e3 / frames, (bench::cpu_seconds() - c0) * 1e3 / frames, frames};
 }
 
-LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcA(h, m, w, l);
-}
-
 // The whole path: BltFast of a frame, Flip, the host's exclusive present paced by the display.
 Result flip_loop(int frames) {
     host::set_current(host::make_sdl_host());
     if (!host::current()) {
         return {};
     }
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = plain_proc;
-    wc.hInstance = win32::instance();
-    wc.lpszClassName = "ShowBench";
-    RegisterClassA(&wc);
-    HWND wnd = CreateWindowExA(0, "ShowBench", "b", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr,
-                               win32::instance(), nullptr);
-    ShowWindow(wnd, SW_SHOWNORMAL);
+    HWND wnd = ddraw_setup::plain_window("ShowBench", "b", kW, kH);
     IDirectDraw* dd = nullptr;
-    DirectDrawCreate(nullptr, &dd, nullptr);
-    dd->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
-    dd->SetDisplayMode(640, 480, 16);
-    DDSURFACEDESC d;
-    std::memset(&d, 0, sizeof d);
-    d.dwSize = sizeof d;
-    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    d.dwBackBufferCount = 1;
+    ddraw_setup::open_exclusive(&dd, wnd, 640, 480, 16);
     IDirectDrawSurface *primary = nullptr, *back = nullptr;
-    dd->CreateSurface(&d, &primary, nullptr);
-    DDSCAPS caps{DDSCAPS_BACKBUFFER};
-    primary->GetAttachedSurface(&caps, &back);
+    ddraw_setup::flip_chain(dd, &primary, &back);
     IDirectDrawSurface* atlas = DDLoadBitmap(dd, STARFALL_SOURCE_DIR "/glimmer/art/all.bmp", 0, 0);
     if (!atlas) {
         return {};

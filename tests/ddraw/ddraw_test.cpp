@@ -10,6 +10,7 @@
 #include <ddraw.h>
 
 #include "ddraw/testing.h"
+#include "ddraw_setup.h"
 #include "host/scripted.h"
 #include "raster/surface.h"
 #include "win32/platform.h"
@@ -18,16 +19,7 @@ namespace {
 
 namespace dt = ddraw::testing;
 
-LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcA(h, m, w, l);
-}
-
-DDSURFACEDESC blank_desc() {
-    DDSURFACEDESC d;
-    std::memset(&d, 0, sizeof d);
-    d.dwSize = sizeof d;
-    return d;
-}
+using ddraw_setup::blank_desc;
 
 class DDraw : public testing::Test {
   protected:
@@ -35,15 +27,8 @@ class DDraw : public testing::Test {
         win32::reset_for_tests();
         dt::reset();
         host_ = &host::ScriptedHost::install(config_);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = plain_proc;
-        wc.hInstance = win32::instance();
-        wc.lpszClassName = "DDrawTest";
-        RegisterClassA(&wc);
-        wnd_ = CreateWindowExA(0, "DDrawTest", "t", WS_POPUP, 0, 0, 320, 200, nullptr, nullptr,
-                               win32::instance(), nullptr);
+        wnd_ = ddraw_setup::plain_window("DDrawTest", "t", 320, 200);
         ASSERT_NE(wnd_, nullptr);
-        ShowWindow(wnd_, SW_SHOWNORMAL);
         pump();
         baseline_ = dt::live_objects();
     }
@@ -73,15 +58,7 @@ class DDraw : public testing::Test {
         ASSERT_EQ(dd_->SetDisplayMode(w, h, bits), DD_OK);
     }
     // The primary with one back buffer.
-    void chain() {
-        DDSURFACEDESC d = blank_desc();
-        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        d.dwBackBufferCount = 1;
-        ASSERT_EQ(dd_->CreateSurface(&d, &primary_, nullptr), DD_OK);
-        DDSCAPS caps{DDSCAPS_BACKBUFFER};
-        ASSERT_EQ(primary_->GetAttachedSurface(&caps, &back_), DD_OK);
-    }
+    void chain() { ASSERT_EQ(ddraw_setup::flip_chain(dd_, &primary_, &back_), DD_OK); }
     IDirectDrawSurface* offscreen(DWORD w, DWORD h, DWORD bits = 0) {
         DDSURFACEDESC d = blank_desc();
         d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | (bits ? DDSD_PIXELFORMAT : 0);

@@ -14,6 +14,7 @@
 #include <ddraw.h>
 
 #include "ddraw/testing.h"
+#include "ddraw_setup.h"
 #include "ddutil.h"
 #include "host/scripted.h"
 #include "win32/platform.h"
@@ -46,27 +47,14 @@ Entry cube(int i) {
     return {((i >> 5) & 7) * 255 / 7, ((i >> 2) & 7) * 255 / 7, (i & 3) * 255 / 3, 0};
 }
 
-LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcA(h, m, w, l);
-}
-
 class DDUtil : public testing::Test {
   protected:
     void SetUp() override {
         win32::reset_for_tests();
         dt::reset();
         host_ = &host::ScriptedHost::install();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = plain_proc;
-        wc.hInstance = win32::instance();
-        wc.lpszClassName = "DDUtilTest";
-        RegisterClassA(&wc);
-        wnd_ = CreateWindowExA(0, "DDUtilTest", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
-                               win32::instance(), nullptr);
-        ShowWindow(wnd_, SW_SHOWNORMAL);
-        ASSERT_EQ(DirectDrawCreate(nullptr, &dd_, nullptr), DD_OK);
-        ASSERT_EQ(dd_->SetCooperativeLevel(wnd_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-        ASSERT_EQ(dd_->SetDisplayMode(640, 480, 16), DD_OK);
+        wnd_ = ddraw_setup::plain_window("DDUtilTest", "t", 640, 480);
+        ASSERT_EQ(ddraw_setup::open_exclusive(&dd_, wnd_, 640, 480, 16), DD_OK);
         char dir[] = "/tmp/ddutil-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;

@@ -2,17 +2,13 @@
 // glimmer's objects made as its set-up makes them (with the program's own loading utilities), and
 // frames drawn by calling updateFrame directly at chosen virtual times.
 
-#include <cstring>
 #include <string>
 
+#include "ddraw_setup.h"
 #include "ddutil.h"
 #include "harness.h"
 
 namespace glimmer_test {
-
-inline LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcA(h, m, w, l);
-}
 
 inline void pump() {
     MSG m;
@@ -24,32 +20,13 @@ inline void pump() {
 
 // The window, the flip chain, the palette and the keyed atlas; false when any step failed.
 inline bool open_objects() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = plain_proc;
-    wc.hInstance = win32::instance();
-    wc.lpszClassName = "GlimmerFrames";
-    RegisterClassA(&wc);
-    HWND wnd = CreateWindowExA(0, "GlimmerFrames", "frames", WS_POPUP, 0, 0, 640, 480, nullptr,
-                               nullptr, win32::instance(), nullptr);
+    HWND wnd = ddraw_setup::plain_window("GlimmerFrames", "frames", 640, 480);
     if (!wnd) {
         return false;
     }
-    ShowWindow(wnd, SW_SHOWNORMAL);
     pump();
-    if (DirectDrawCreate(nullptr, &lpDD, nullptr) != DD_OK ||
-        lpDD->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) != DD_OK ||
-        lpDD->SetDisplayMode(640, 480, 16) != DD_OK) {
-        return false;
-    }
-    DDSURFACEDESC d;
-    std::memset(&d, 0, sizeof d);
-    d.dwSize = sizeof d;
-    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    d.dwBackBufferCount = 1;
-    DDSCAPS caps{DDSCAPS_BACKBUFFER};
-    if (lpDD->CreateSurface(&d, &lpDDSPrimary, nullptr) != DD_OK ||
-        lpDDSPrimary->GetAttachedSurface(&caps, &lpDDSBack) != DD_OK) {
+    if (ddraw_setup::open_exclusive(&lpDD, wnd, 640, 480, 16) != DD_OK ||
+        ddraw_setup::flip_chain(lpDD, &lpDDSPrimary, &lpDDSBack) != DD_OK) {
         return false;
     }
     lpDDPal = DDLoadPalette(lpDD, szBitmap);
