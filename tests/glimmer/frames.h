@@ -38,6 +38,17 @@ inline bool open_objects() {
     return true;
 }
 
+// open_objects, its outcome noted as o["setup"]; the layer's records start afresh after it.
+inline bool set_up(Obs& o) {
+    if (!open_objects()) {
+        o["setup"] = "failed";
+        return false;
+    }
+    o["setup"] = "ok";
+    dt::reset();
+    return true;
+}
+
 inline std::string key(const char* name, std::size_t i) {
     return std::string(name) + "." + std::to_string(i);
 }
@@ -64,12 +75,9 @@ inline Obs run_frames(const Frames& f) {
         config.start_ms = f.start_ms;
         auto& h = fresh_platform(config);
         StdoutCapture out;
-        if (!open_objects()) {
-            o["setup"] = "failed";
+        if (!set_up(o)) {
             return;
         }
-        o["setup"] = "ok";
-        dt::reset();
         if (f.before) {
             f.before();
         }

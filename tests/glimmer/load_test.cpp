@@ -15,12 +15,9 @@ TEST(Load, HundredThousandFramesWithRandomLostAndBusyResults) {
         [](Obs& o) {
             fresh_platform();
             StdoutCapture out;
-            if (!open_objects()) {
-                o["setup"] = "failed";
+            if (!set_up(o)) {
                 return;
             }
-            o["setup"] = "ok";
-            dt::reset();
             dt::set_random_faults(20261218, 2, 40);
             int outside = 0, refused = 0, lost = 0, busy = 0, flips = 0;
             std::string first_outside;
