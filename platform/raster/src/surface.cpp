@@ -1,7 +1,11 @@
 #include "raster/surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "pixel_access.h"
 
@@ -69,6 +73,34 @@ Rect unite(const Rect& a, const Rect& b) {
     return {int(left), int(top), int(std::min(right - left, kIntMax)),
             int(std::min(bottom - top, kIntMax))};
 }
+
+namespace detail {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+void* allocate_pixels(std::size_t bytes) {
+    if (bytes >= 2 * kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (void* block = std::aligned_alloc(kHugePage, rounded)) {
+            madvise(block, rounded, MADV_HUGEPAGE); // advice only: no huge pages is no error
+            return block;
+        }
+        throw std::bad_alloc();
+    }
+    return ::operator new(bytes);
+}
+
+void free_pixels(void* block, std::size_t bytes) noexcept {
+    if (bytes >= 2 * kHugePage) {
+        std::free(block);
+    } else {
+        ::operator delete(block);
+    }
+}
+
+} // namespace detail
 
 Surface Surface::create(int width, int height, PixelFormat format) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {

@@ -47,6 +47,25 @@ struct Rect {
 Rect intersect(const Rect& a, const Rect& b);
 Rect unite(const Rect& a, const Rect& b); // smallest rectangle holding both; an empty one is ignored
 
+namespace detail {
+// Pixel memory. Large blocks are aligned to and advised for huge pages: a surface the size of a
+// screen is touched in small scattered rectangles every tick, and with 4 KiB pages most of the
+// cost of those touches is address translation.
+void* allocate_pixels(std::size_t bytes);
+void free_pixels(void* block, std::size_t bytes) noexcept;
+
+template <class T> struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U> PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_pixels(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { free_pixels(p, n * sizeof(T)); }
+    template <class U> friend bool operator==(const PixelAllocator&, const PixelAllocator<U>&) {
+        return true;
+    }
+};
+} // namespace detail
+
 // Largest side and pixel count a surface may have; larger requests make an empty surface.
 constexpr int kMaxSide = 32768;
 constexpr std::size_t kMaxBytes = std::size_t(256) << 20;
@@ -91,7 +110,7 @@ class Surface {
     void set_palette(std::span<const Rgb> entries); // keeps at most 256
 
   private:
-    std::vector<std::uint8_t> owned_;
+    std::vector<std::uint8_t, detail::PixelAllocator<std::uint8_t>> owned_;
     std::uint8_t* pixels_ = nullptr;
     int width_ = 0, height_ = 0;
     std::size_t stride_ = 0;
