@@ -38,6 +38,31 @@ inline DDSURFACEDESC blank_desc() {
     return d;
 }
 
+// An off-screen plain surface of w x h, in the display's format when bits is 0.
+inline DDSURFACEDESC offscreen_desc(DWORD w, DWORD h, DWORD bits) {
+    DDSURFACEDESC d = blank_desc();
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | (bits ? DDSD_PIXELFORMAT : 0);
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    d.dwWidth = w;
+    d.dwHeight = h;
+    d.ddpfPixelFormat.dwSize = sizeof d.ddpfPixelFormat;
+    d.ddpfPixelFormat.dwRGBBitCount = bits;
+    return d;
+}
+
+// The raw pixel at x, y through Lock; false when the surface would not lock.
+inline bool read_pixel(IDirectDrawSurface* s, int x, int y, DWORD& v) {
+    DDSURFACEDESC d = blank_desc();
+    if (s->Lock(nullptr, &d, 0, nullptr) != DD_OK) {
+        return false;
+    }
+    const int bytes = int(d.ddpfPixelFormat.dwRGBBitCount / 8);
+    v = 0;
+    std::memcpy(&v, static_cast<BYTE*>(d.lpSurface) + y * d.lPitch + x * bytes, bytes);
+    s->Unlock(nullptr);
+    return true;
+}
+
 // The DirectDraw object, exclusive and full screen on wnd, in the mode w x h x bits.
 inline HRESULT open_exclusive(IDirectDraw** dd, HWND wnd, DWORD w, DWORD h, DWORD bits) {
     HRESULT hr = DirectDrawCreate(nullptr, dd, nullptr);

@@ -60,13 +60,7 @@ class DDraw : public testing::Test {
     // The primary with one back buffer.
     void chain() { ASSERT_EQ(ddraw_setup::flip_chain(dd_, &primary_, &back_), DD_OK); }
     IDirectDrawSurface* offscreen(DWORD w, DWORD h, DWORD bits = 0) {
-        DDSURFACEDESC d = blank_desc();
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | (bits ? DDSD_PIXELFORMAT : 0);
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        d.dwWidth = w;
-        d.dwHeight = h;
-        d.ddpfPixelFormat.dwSize = sizeof d.ddpfPixelFormat;
-        d.ddpfPixelFormat.dwRGBBitCount = bits;
+        DDSURFACEDESC d = ddraw_setup::offscreen_desc(w, h, bits);
         IDirectDrawSurface* s = nullptr;
         EXPECT_EQ(dd_->CreateSurface(&d, &s, nullptr), DD_OK);
         return s;
@@ -74,15 +68,11 @@ class DDraw : public testing::Test {
 
     // Raw pixel access through Lock.
     static DWORD get(IDirectDrawSurface* s, int x, int y) {
-        DDSURFACEDESC d = blank_desc();
-        if (s->Lock(nullptr, &d, 0, nullptr) != DD_OK) {
+        DWORD v = 0;
+        if (!ddraw_setup::read_pixel(s, x, y, v)) {
             ADD_FAILURE() << "lock failed";
             return 0;
         }
-        const int bytes = int(d.ddpfPixelFormat.dwRGBBitCount / 8);
-        DWORD v = 0;
-        std::memcpy(&v, static_cast<BYTE*>(d.lpSurface) + y * d.lPitch + x * bytes, bytes);
-        s->Unlock(nullptr);
         return v;
     }
     static void fill(IDirectDrawSurface* s, DWORD value) {

@@ -103,15 +103,7 @@ class DDUtil : public testing::Test {
     }
 
     IDirectDrawSurface* surface(DWORD w, DWORD h, DWORD bits) {
-        DDSURFACEDESC d;
-        std::memset(&d, 0, sizeof d);
-        d.dwSize = sizeof d;
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        d.dwWidth = w;
-        d.dwHeight = h;
-        d.ddpfPixelFormat.dwSize = sizeof d.ddpfPixelFormat;
-        d.ddpfPixelFormat.dwRGBBitCount = bits;
+        DDSURFACEDESC d = ddraw_setup::offscreen_desc(w, h, bits);
         IDirectDrawSurface* s = nullptr;
         EXPECT_EQ(dd_->CreateSurface(&d, &s, nullptr), DD_OK);
         surfaces_.push_back(s);
@@ -119,9 +111,7 @@ class DDUtil : public testing::Test {
     }
     // Raw bytes of the surface's first row.
     static std::vector<BYTE> first_row(IDirectDrawSurface* s) {
-        DDSURFACEDESC d;
-        std::memset(&d, 0, sizeof d);
-        d.dwSize = sizeof d;
+        DDSURFACEDESC d = ddraw_setup::blank_desc();
         if (s->Lock(nullptr, &d, 0, nullptr) != DD_OK) {
             return {};
         }
@@ -131,25 +121,14 @@ class DDUtil : public testing::Test {
         return row;
     }
     static void set_first_row(IDirectDrawSurface* s, const std::vector<BYTE>& bytes) {
-        DDSURFACEDESC d;
-        std::memset(&d, 0, sizeof d);
-        d.dwSize = sizeof d;
+        DDSURFACEDESC d = ddraw_setup::blank_desc();
         ASSERT_EQ(s->Lock(nullptr, &d, 0, nullptr), DD_OK);
         std::memcpy(d.lpSurface, bytes.data(), std::min<std::size_t>(bytes.size(), d.lPitch));
         s->Unlock(nullptr);
     }
     static DWORD pixel(IDirectDrawSurface* s, int x, int y) {
-        DDSURFACEDESC d;
-        std::memset(&d, 0, sizeof d);
-        d.dwSize = sizeof d;
-        if (s->Lock(nullptr, &d, 0, nullptr) != DD_OK) {
-            return 0xDEADBEEF;
-        }
         DWORD v = 0;
-        const int bytes = int(d.ddpfPixelFormat.dwRGBBitCount / 8);
-        std::memcpy(&v, static_cast<BYTE*>(d.lpSurface) + y * d.lPitch + x * bytes, bytes);
-        s->Unlock(nullptr);
-        return v;
+        return ddraw_setup::read_pixel(s, x, y, v) ? v : 0xDEADBEEF;
     }
 
     host::ScriptedHost* host_ = nullptr;
@@ -381,9 +360,7 @@ TEST_F(DDUtil, CopyBitmapWithANullArgumentFailsBeforeAnyRestore) {
     HBITMAP bm = quadrants();
     IDirectDrawSurface* s = surface(8, 8, 16);
     dt::fail_next(dt::Method::Lock, DDERR_SURFACELOST); // loses every surface
-    DDSURFACEDESC d;
-    std::memset(&d, 0, sizeof d);
-    d.dwSize = sizeof d;
+    DDSURFACEDESC d = ddraw_setup::blank_desc();
     ASSERT_EQ(s->Lock(nullptr, &d, 0, nullptr), DDERR_SURFACELOST);
     const std::size_t from = dt::calls().size();
     EXPECT_EQ(DDCopyBitmap(s, nullptr, 0, 0, 0, 0), E_FAIL);
@@ -400,9 +377,7 @@ TEST_F(DDUtil, LoadBitmapMakesASurfaceOfTheBitmapInTheDisplaysFormat) {
     IDirectDrawSurface* s = DDLoadBitmap(dd_, "ALL", 0, 0);
     ASSERT_NE(s, nullptr);
     surfaces_.push_back(s);
-    DDSURFACEDESC d;
-    std::memset(&d, 0, sizeof d);
-    d.dwSize = sizeof d;
+    DDSURFACEDESC d = ddraw_setup::blank_desc();
     ASSERT_EQ(s->GetSurfaceDesc(&d), DD_OK);
     EXPECT_EQ(d.dwWidth, 640u);
     EXPECT_EQ(d.dwHeight, 864u);
