@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+#include "common/stats.h"
 
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+namespace bench {
 
 // Times ours() and base() in alternating batches of `batch` calls each; sets the counters
 // ours_us, base_us and ratio (ours / base).

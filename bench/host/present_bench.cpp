@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/process.h"
+#include "common/stats.h"
 #include "host/host.h"
 #include "host/sdl.h"
 #include "xvfb.h"
@@ -78,6 +79,14 @@ template <class Tick, class Idle> Result run_ticks(double seconds, Tick tick, Id
     return {bench::cpu_seconds() - c0, ticks};
 }
 
+// The bare programs' idle: take SDL's events, then sleep to the next tick.
+void drain_and_sleep(Clock::time_point until) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    std::this_thread::sleep_until(until);
+}
+
 Result bare_surface(double seconds, bool native) {
     if (native)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -95,12 +104,7 @@ Result bare_surface(double seconds, bool native) {
                 scene.tick(static_cast<std::uint8_t*>(s->pixels), std::size_t(s->pitch), t);
             SDL_UpdateWindowSurfaceRects(w, rects.data(), int(rects.size()));
         },
-        [&](Clock::time_point until) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-            }
-            std::this_thread::sleep_until(until);
-        });
+        drain_and_sleep);
 }
 
 Result bare_texture(double seconds) {
@@ -123,12 +127,7 @@ Result bare_texture(double seconds) {
             SDL_RenderCopy(r, tex, nullptr, nullptr);
             SDL_RenderPresent(r);
         },
-        [&](Clock::time_point until) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-            }
-            std::this_thread::sleep_until(until);
-        });
+        drain_and_sleep);
 }
 
 // Our host driven the way the platform's message loop drives it: present after the handler,
@@ -253,15 +252,9 @@ int main(int argc, char** argv) {
             var.servers.push_back(bench::process_cpu_seconds(server) - s0);
         }
     }
-    const auto median = [](std::vector<double> xs) {
-        if (xs.empty())
-            return 0.0;
-        std::sort(xs.begin(), xs.end());
-        return xs[xs.size() / 2];
-    };
     for (Variant& var : v) {
-        var.r.cpu = median(var.cpus);
-        var.server = median(var.servers);
+        var.r.cpu = bench::median(var.cpus);
+        var.server = bench::median(var.servers);
     }
     std::printf("%d x %d, 12 rects 71x71 + one 400x16 line per tick, %d ticks/s, %.1f s each, "
                 "median of 3\n",
