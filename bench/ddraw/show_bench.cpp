@@ -61,23 +61,19 @@ Result flip_loop(int frames) {
     if (!atlas) {
         return {};
     }
-    MSG m;
+    const auto frame = [&](int) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&m);
+        }
+        RECT bg{0, 0, 640, 480};
+        back->BltFast(0, 0, atlas, &bg, 0);
+        primary->Flip(nullptr, 0);
+    };
     for (int i = 0; i < 30; ++i) { // settle: the window is mapped and sized
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageA(&m);
-        }
-        RECT bg{0, 0, 640, 480};
-        back->BltFast(0, 0, atlas, &bg, 0);
-        primary->Flip(nullptr, 0);
+        frame(i);
     }
-    Result r = timed(frames, [&](int) {
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageA(&m);
-        }
-        RECT bg{0, 0, 640, 480};
-        back->BltFast(0, 0, atlas, &bg, 0);
-        primary->Flip(nullptr, 0);
-    });
+    Result r = timed(frames, frame);
     atlas->Release();
     primary->Release();
     dd->Release();
