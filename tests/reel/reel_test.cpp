@@ -361,38 +361,11 @@ TEST_F(ReelTest, WithoutTimersTheErrorIsShownOnceAndTheSceneStaysStill) {
 }
 
 // Any one of the 73 pictures missing stops the program in its constructor, before a window.
-class ReelMissingPictureTest : public ReelTest, public ::testing::WithParamInterface<int> {
-  protected:
-    static std::vector<res::Entry>& linked() {
-        static std::vector<res::Entry> entries = [] {
-            std::vector<res::Entry> e;
-            for (int id = 1; id <= 73; ++id)
-                e.push_back(*res::find(std::uint16_t(id), res::kTypeBitmap));
-            return e;
-        }();
-        return entries;
-    }
-    void TearDown() override {
-        res::clear();
-        res::register_table(linked());
-        ReelTest::TearDown();
-    }
-};
+class ReelMissingPictureTest : public ReelTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ReelMissingPictureTest, EndsWithOneBoxBeforeTheWindow) {
-    static std::vector<res::Entry> without;
-    without.clear();
-    for (const res::Entry& e : linked())
-        if (e.id != GetParam())
-            without.push_back(e);
-    res::clear();
-    res::register_table(without);
-
     start(1024, 768, 1);
-    {
-        IgnoreLeaks partial_window;
-        EXPECT_NE(run(), 0);
-    }
+    EXPECT_NE(run_without_picture(GetParam(), 73), 0);
     EXPECT_EQ(host_->windows_created(), 0);
     ASSERT_EQ(host_->message_boxes().size(), 1u);
     EXPECT_EQ(host_->message_boxes()[0].text, "GDI failure: bitmap resource " +

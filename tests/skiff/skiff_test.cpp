@@ -386,39 +386,11 @@ TEST_F(SkiffTest, WithoutTimersTheErrorIsShownOnceAndTheSceneStaysStillUntilACli
 
 // A picture that cannot be loaded ends the program through the framework's last-resort handler
 // before any window exists.
-class SkiffMissingPictureTest : public SkiffTest, public ::testing::WithParamInterface<int> {
-  protected:
-    // The linked table, kept to be put back (the lookup keeps the tables it is given).
-    static std::vector<res::Entry>& linked() {
-        static std::vector<res::Entry> entries = [] {
-            std::vector<res::Entry> e;
-            for (int id = 1; id <= 4; ++id)
-                e.push_back(*res::find(std::uint16_t(id), res::kTypeBitmap));
-            return e;
-        }();
-        return entries;
-    }
-    void TearDown() override {
-        res::clear();
-        res::register_table(linked());
-        SkiffTest::TearDown();
-    }
-};
+class SkiffMissingPictureTest : public SkiffTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SkiffMissingPictureTest, EndsWithOneBoxBeforeTheWindow) {
-    static std::vector<res::Entry> without;
-    without.clear();
-    for (const res::Entry& e : linked())
-        if (e.id != GetParam())
-            without.push_back(e);
-    res::clear();
-    res::register_table(without);
-
     start(1024, 768, 1);
-    {
-        IgnoreLeaks partial_window;
-        EXPECT_NE(run(), 0);
-    }
+    EXPECT_NE(run_without_picture(GetParam(), 4), 0);
     EXPECT_EQ(host_->windows_created(), 0);
     ASSERT_EQ(host_->message_boxes().size(), 1u);
     EXPECT_NE(host_->message_boxes()[0].text.find("resource " + std::to_string(GetParam())),

@@ -223,6 +223,31 @@ template <int Slots> class ProgramTest : public ::testing::Test {
     // WinMain of the program under test; its status.
     int run() { return WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL); }
 
+    // run() with linked picture `missing` (one of 1..count) taken away, as a resource that
+    // cannot be loaded; the whole table is linked again afterwards. The lookup keeps the tables
+    // it is given, so both live as long as the process.
+    int run_without_picture(int missing, int count) {
+        static std::vector<res::Entry> all;
+        static std::vector<res::Entry> without;
+        if (all.empty())
+            for (int id = 1; id <= count; ++id)
+                all.push_back(*res::find(std::uint16_t(id), res::kTypeBitmap));
+        without.clear();
+        for (const res::Entry& e : all)
+            if (e.id != missing)
+                without.push_back(e);
+        res::clear();
+        res::register_table(without);
+        int status;
+        {
+            IgnoreLeaks partial_window;
+            status = run();
+        }
+        res::clear();
+        res::register_table(all);
+        return status;
+    }
+
     // The program's window while its application lives, else null.
     static Window* window() {
         auto* app = dynamic_cast<TApplication*>(::Module);
