@@ -44,16 +44,7 @@ using Window = TZSpriteWindow<kSlots>;
 
 Window* g_window = nullptr;
 
-class WatchedHost : public host::ScriptedHost {
-  public:
-    using ScriptedHost::ScriptedHost;
-    std::function<void()> on_wait;
-    bool wait_event(host::Event& event, int timeout_ms) override {
-        if (timeout_ms != 0 && on_wait)
-            on_wait();
-        return ScriptedHost::wait_event(event, timeout_ms);
-    }
-};
+using WatchedHost = host::ScriptedHost;
 
 // What a tick writes, averaged over a run of ticks: each drawn slot composes its update
 // rectangle from the background, lays the mask and the image (scaled while it breaks up) and

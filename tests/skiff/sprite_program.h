@@ -169,16 +169,7 @@ inline bool overlaps(int ax, int ay, int aw, int ah, int bx, int by, int bw, int
 }
 
 // The scripted host with a look at the program whenever its message loop waits.
-class WatchedHost : public host::ScriptedHost {
-  public:
-    using ScriptedHost::ScriptedHost;
-    std::function<void()> on_wait;
-    bool wait_event(host::Event& event, int timeout_ms) override {
-        if (timeout_ms != 0 && on_wait)
-            on_wait();
-        return ScriptedHost::wait_event(event, timeout_ms);
-    }
-};
+using WatchedHost = host::ScriptedHost;
 
 // One run of a sprite-window program. Watchers are called after tick n (tick 0: the window
 // shown and painted, before the first tick) with the program's window.

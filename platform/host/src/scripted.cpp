@@ -427,6 +427,8 @@ void ScriptedHost::debug_output(std::string_view text) {
 }
 
 bool ScriptedHost::wait_event(Event& event, int timeout_ms) {
+    if (timeout_ms != 0 && on_wait)
+        on_wait();
     if (s_->take_due(event))
         return true;
     if (timeout_ms == 0)

@@ -13,6 +13,7 @@
 // slots, so a 60 Hz loop sees exactly 60 refreshes per virtual second.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -82,6 +83,10 @@ class ScriptedHost : public Host {
     // Times wait_event(-1) found nothing scripted and returned Quit instead (see wait_event).
     int script_exhausted_count() const;
     bool script_exhausted() const { return script_exhausted_count() > 0; }
+
+    // Called when the program is about to wait (wait_event with a timeout other than 0), before
+    // anything is delivered: the moment a test looks at the program between two messages.
+    std::function<void()> on_wait;
 
     // ---- Switches ------------------------------------------------------------------------------
     void set_timers_available(bool available);
