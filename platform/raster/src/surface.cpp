@@ -78,26 +78,78 @@ namespace detail {
 
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-}
 
-void* allocate_pixels(std::size_t bytes) {
-    if (bytes >= 2 * kHugePage) {
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (void* block = std::aligned_alloc(kHugePage, rounded)) {
-            madvise(block, rounded, MADV_HUGEPAGE); // advice only: no huge pages is no error
-            return block;
-        }
-        throw std::bad_alloc();
+bool huge(std::size_t bytes) { return bytes >= 2 * kHugePage; }
+
+std::uint8_t* allocate(std::size_t bytes) {
+    if (bytes == 0) {
+        return nullptr;
     }
-    return ::operator new(bytes);
+    if (huge(bytes)) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* block = std::aligned_alloc(kHugePage, rounded);
+        if (!block) {
+            throw std::bad_alloc();
+        }
+        madvise(block, rounded, MADV_HUGEPAGE); // advice only: no huge pages is no error
+        return static_cast<std::uint8_t*>(block);
+    }
+    return static_cast<std::uint8_t*>(::operator new(bytes));
 }
 
-void free_pixels(void* block, std::size_t bytes) noexcept {
-    if (bytes >= 2 * kHugePage) {
+void release(std::uint8_t* block, std::size_t bytes) noexcept {
+    if (!block) {
+        return;
+    }
+    if (huge(bytes)) {
         std::free(block);
     } else {
         ::operator delete(block);
     }
+}
+} // namespace
+
+PixelBlock::PixelBlock(std::size_t bytes) : data_(allocate(bytes)), size_(bytes) {
+    if (data_) {
+        std::memset(data_, 0, size_);
+    }
+}
+
+PixelBlock::PixelBlock(const PixelBlock& other) : data_(allocate(other.size_)), size_(other.size_) {
+    if (data_) {
+        std::memcpy(data_, other.data_, size_);
+    }
+}
+
+PixelBlock& PixelBlock::operator=(const PixelBlock& other) {
+    if (this != &other) {
+        *this = PixelBlock(other);
+    }
+    return *this;
+}
+
+PixelBlock::PixelBlock(PixelBlock&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+PixelBlock& PixelBlock::operator=(PixelBlock&& other) noexcept {
+    if (this != &other) {
+        clear();
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+PixelBlock::~PixelBlock() { clear(); }
+
+void PixelBlock::clear() noexcept {
+    release(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
 }
 
 } // namespace detail
@@ -111,7 +163,7 @@ Surface Surface::create(int width, int height, PixelFormat format) {
         return {};
     }
     Surface s;
-    s.owned_.assign(stride * std::size_t(height), 0);
+    s.owned_ = detail::PixelBlock(stride * std::size_t(height));
     s.pixels_ = s.owned_.data();
     s.width_ = width;
     s.height_ = height;
@@ -164,7 +216,7 @@ Surface::Surface(Surface&& other) noexcept
 
 Surface& Surface::operator=(Surface&& other) noexcept {
     if (this != &other) {
-        // A moved vector keeps its buffer, so pixels_ stays valid for owning surfaces.
+        // A moved block keeps its memory, so pixels_ stays valid for owning surfaces.
         owned_ = std::move(other.owned_);
         pixels_ = other.pixels_;
         width_ = other.width_;

@@ -48,21 +48,27 @@ Rect intersect(const Rect& a, const Rect& b);
 Rect unite(const Rect& a, const Rect& b); // smallest rectangle holding both; an empty one is ignored
 
 namespace detail {
-// Pixel memory. Large blocks are aligned to and advised for huge pages: a surface the size of a
-// screen is touched in small scattered rectangles every tick, and with 4 KiB pages most of the
-// cost of those touches is address translation.
-void* allocate_pixels(std::size_t bytes);
-void free_pixels(void* block, std::size_t bytes) noexcept;
+// A zero-filled block of pixel memory. Large blocks are aligned to and advised for huge pages: a
+// surface the size of a screen is touched in small scattered rectangles every tick, and with
+// 4 KiB pages most of the cost of those touches is address translation.
+class PixelBlock {
+  public:
+    PixelBlock() = default;
+    explicit PixelBlock(std::size_t bytes);
+    PixelBlock(const PixelBlock& other);
+    PixelBlock& operator=(const PixelBlock& other);
+    PixelBlock(PixelBlock&& other) noexcept;
+    PixelBlock& operator=(PixelBlock&& other) noexcept;
+    ~PixelBlock();
 
-template <class T> struct PixelAllocator {
-    using value_type = T;
-    PixelAllocator() = default;
-    template <class U> PixelAllocator(const PixelAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(allocate_pixels(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { free_pixels(p, n * sizeof(T)); }
-    template <class U> friend bool operator==(const PixelAllocator&, const PixelAllocator<U>&) {
-        return true;
-    }
+    std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() noexcept;
+
+  private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 } // namespace detail
 
@@ -110,7 +116,7 @@ class Surface {
     void set_palette(std::span<const Rgb> entries); // keeps at most 256
 
   private:
-    std::vector<std::uint8_t, detail::PixelAllocator<std::uint8_t>> owned_;
+    detail::PixelBlock owned_;
     std::uint8_t* pixels_ = nullptr;
     int width_ = 0, height_ = 0;
     std::size_t stride_ = 0;
