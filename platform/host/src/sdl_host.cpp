@@ -390,6 +390,9 @@ class SdlHost final : public Host {
     };
 
     bool open_display() {
+        // The programs read keys, never composed text, so the X input method need not parse the
+        // locale's compose table, a sixth of every start. A compose file the user chose is kept.
+        setenv("XCOMPOSEFILE", "/dev/null", 0);
         // Without an explicit choice, only a real display will do: SDL would otherwise fall
         // back to its offscreen driver and the program would run unseen.
         if (std::getenv("SDL_VIDEODRIVER")) {
