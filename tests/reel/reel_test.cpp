@@ -375,22 +375,11 @@ TEST_P(ReelMissingPictureTest, EndsWithOneBoxBeforeTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(EachPicture, ReelMissingPictureTest, ::testing::Range(1, 74));
 
-struct GoldenCase {
-    int w, h;
-    unsigned seed;
-    int ticks;
-    std::uint64_t sum;
-};
-
 class ReelGoldenTest : public ReelTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(ReelGoldenTest, FrameAfterAFixedRun) {
     const GoldenCase c = GetParam();
-    start(c.w, c.h, c.seed);
-    std::uint64_t sum = 0;
-    after_tick(c.ticks, [&](Window&) { sum = checksum(frame()); });
-    click_after(c.ticks);
-    EXPECT_EQ(run(), 0);
+    const std::uint64_t sum = checksum_after(c.w, c.h, c.seed, c.ticks);
     EXPECT_EQ(sum, c.sum) << std::hex << "0x" << sum;
 }
 

@@ -401,22 +401,11 @@ TEST_P(SkiffMissingPictureTest, EndsWithOneBoxBeforeTheWindow) {
 INSTANTIATE_TEST_SUITE_P(EachPicture, SkiffMissingPictureTest, ::testing::Values(1, 2, 3, 4));
 
 // The whole composition after a fixed run; a change that alters a pixel shows up here.
-struct GoldenCase {
-    int w, h;
-    unsigned seed;
-    int ticks;
-    std::uint64_t sum;
-};
-
 class SkiffGoldenTest : public SkiffTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(SkiffGoldenTest, FrameAfterAFixedRun) {
     const GoldenCase c = GetParam();
-    start(c.w, c.h, c.seed);
-    std::uint64_t sum = 0;
-    after_tick(c.ticks, [&](Window&) { sum = checksum(frame()); });
-    click_after(c.ticks);
-    EXPECT_EQ(run(), 0);
+    const std::uint64_t sum = checksum_after(c.w, c.h, c.seed, c.ticks);
     EXPECT_EQ(sum, c.sum) << std::hex << "0x" << sum;
 }
 

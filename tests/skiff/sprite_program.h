@@ -171,6 +171,14 @@ inline bool overlaps(int ax, int ay, int aw, int ah, int bx, int by, int bw, int
 // The scripted host with a look at the program whenever its message loop waits.
 using WatchedHost = host::ScriptedHost;
 
+// A recorded golden frame: the screen, the seed, the ticks run and the frame's checksum.
+struct GoldenCase {
+    int w, h;
+    unsigned seed;
+    int ticks;
+    std::uint64_t sum;
+};
+
 // One run of a sprite-window program. Watchers are called after tick n (tick 0: the window
 // shown and painted, before the first tick) with the program's window.
 template <int Slots> class ProgramTest : public ::testing::Test {
@@ -213,6 +221,17 @@ template <int Slots> class ProgramTest : public ::testing::Test {
 
     // WinMain of the program under test; its status.
     int run() { return WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL); }
+
+    // The checksum of the client area after a fixed run (screen, seed, ticks), the run then
+    // ended with a click: a golden frame that guards the whole composition.
+    std::uint64_t checksum_after(int w, int h, unsigned seed, int ticks) {
+        start(w, h, seed);
+        std::uint64_t sum = 0;
+        after_tick(ticks, [&](Window&) { sum = checksum(frame()); });
+        click_after(ticks);
+        EXPECT_EQ(run(), 0);
+        return sum;
+    }
 
     // run() with linked picture `missing` (one of 1..count) taken away, as a resource that
     // cannot be loaded; the whole table is linked again afterwards. The lookup keeps the tables
