@@ -512,16 +512,35 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE inst, LPCSTR name) {
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdc_src, int x1, int y1, DWORD rop) {
+namespace {
+// The two contexts of a copy, their pixels and the raster operation; empty when any is invalid.
+struct BlitEnds {
+    Dc* d;
+    Dc* s;
+    raster::Surface* dst;
+    raster::Surface* src;
+    raster::Rop op;
+};
+
+std::optional<BlitEnds> blit_ends(HDC hdc, HDC hdc_src, DWORD rop) {
     Dc* d = find_dc(hdc);
     Dc* s = find_dc(hdc_src);
     const auto op = rop_of(rop);
     if (!d || !s || !op)
-        return FALSE;
+        return std::nullopt;
     raster::Surface* dst = surface_of(*d);
     raster::Surface* src = surface_of(*s);
     if (!dst || !src)
+        return std::nullopt;
+    return BlitEnds{d, s, dst, src, *op};
+}
+} // namespace
+
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdc_src, int x1, int y1, DWORD rop) {
+    const auto ends = blit_ends(hdc, hdc_src, rop);
+    if (!ends)
         return FALSE;
+    auto [d, s, dst, src, op] = *ends;
     if (cx <= 0 || cy <= 0)
         return TRUE;
     const raster::Rect target = raster::intersect({x, y, cx, cy}, clip_of(*d, *dst));
@@ -529,7 +548,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdc_src, int x1, i
         return TRUE;
     const raster::Rect from{x1 + (target.x - x), y1 + (target.y - y), target.w, target.h};
     Source source = prepare_source(*d, *dst, *s, *src);
-    raster::blit(*dst, target.x, target.y, *source.surface, from, *op);
+    raster::blit(*dst, target.x, target.y, *source.surface, from, op);
     const raster::Rect read = raster::intersect(from, src->bounds());
     touched(*d, {target.x + (read.x - from.x), target.y + (read.y - from.y), read.w, read.h});
     return TRUE;
@@ -539,15 +558,10 @@ BOOL WINAPI StretchBlt(HDC hdc, int xd, int yd, int wd, int hd, HDC hdc_src, int
                        int hs, DWORD rop) {
     if (wd == ws && hd == hs)
         return BitBlt(hdc, xd, yd, wd, hd, hdc_src, xs, ys, rop);
-    Dc* d = find_dc(hdc);
-    Dc* s = find_dc(hdc_src);
-    const auto op = rop_of(rop);
-    if (!d || !s || !op)
+    const auto ends = blit_ends(hdc, hdc_src, rop);
+    if (!ends)
         return FALSE;
-    raster::Surface* dst = surface_of(*d);
-    raster::Surface* src = surface_of(*s);
-    if (!dst || !src)
-        return FALSE;
+    auto [d, s, dst, src, op] = *ends;
     if (wd < 0 || hd < 0 || ws < 0 || hs < 0)
         return FALSE; // mirroring is not provided
     if (wd == 0 || hd == 0 || ws == 0 || hs == 0)
@@ -559,7 +573,7 @@ BOOL WINAPI StretchBlt(HDC hdc, int xd, int yd, int wd, int hd, HDC hdc_src, int
     Source source = prepare_source(*d, *dst, *s, *src);
     int ox = 0, oy = 0;
     raster::Surface view = clipped_view(*dst, clip, ox, oy);
-    raster::stretch(view, {xd - ox, yd - oy, wd, hd}, *source.surface, {xs, ys, ws, hs}, *op);
+    raster::stretch(view, {xd - ox, yd - oy, wd, hd}, *source.surface, {xs, ys, ws, hs}, op);
     touched(*d, visible);
     return TRUE;
 }
