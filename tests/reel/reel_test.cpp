@@ -102,14 +102,7 @@ TEST_P(ReelSceneTest, StartsWithTwoSlotsAtRandomFramesBelow35) {
     bool looked = false;
     after_tick(0, [&](Window& w) {
         looked = true;
-        EXPECT_EQ(w.Attr.Style, uint32(WS_POPUP));
-        const auto* state = host_->window(host_->newest_window());
-        ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->x, 0);
-        EXPECT_EQ(state->y, 0);
-        EXPECT_EQ(state->w, GetSystemMetrics(SM_CXFULLSCREEN));
-        EXPECT_EQ(state->h, GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION));
-        EXPECT_FALSE(host_->cursor_visible());
+        expect_covering_popup(w);
 
         const auto& t = Probe::table(w);
         ASSERT_EQ(t.NUM_SPRITES, 2);

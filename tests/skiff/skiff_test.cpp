@@ -58,17 +58,7 @@ TEST_P(SkiffSceneTest, FirstPaintShowsTheStretchedBackgroundAndTheShipsAtTheirPl
     bool looked = false;
     after_tick(0, [&](Window& w) {
         looked = true;
-        // A borderless pop-up at (0, 0) as wide as SM_CXFULLSCREEN and as high as
-        // SM_CYFULLSCREEN plus a caption.
-        EXPECT_EQ(w.Attr.Style, uint32(WS_POPUP));
-        const auto* state = host_->window(host_->newest_window());
-        ASSERT_NE(state, nullptr);
-        EXPECT_TRUE(state->shown);
-        EXPECT_EQ(state->x, 0);
-        EXPECT_EQ(state->y, 0);
-        EXPECT_EQ(state->w, GetSystemMetrics(SM_CXFULLSCREEN));
-        EXPECT_EQ(state->h, GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION));
-        EXPECT_FALSE(host_->cursor_visible());
+        expect_covering_popup(w);
         EXPECT_NE(Probe::timer(w), 0);
 
         const auto& t = Probe::table(w);
@@ -79,7 +69,7 @@ TEST_P(SkiffSceneTest, FirstPaintShowsTheStretchedBackgroundAndTheShipsAtTheirPl
             EXPECT_EQ(t.OldY[k], 200 * (k % 3)) << k;
         }
         EXPECT_EQ(Probe::wsize(w).x, c.w);
-        EXPECT_EQ(Probe::wsize(w).y, state->h);
+        EXPECT_EQ(Probe::wsize(w).y, host_->window(host_->newest_window())->h);
 
         const Image expected = repainted(w);
         const Image shown = frame();

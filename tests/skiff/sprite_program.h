@@ -233,6 +233,20 @@ template <int Slots> class ProgramTest : public ::testing::Test {
         return sum;
     }
 
+    // The window is a shown borderless pop-up at (0, 0), SM_CXFULLSCREEN wide and
+    // SM_CYFULLSCREEN plus a caption high, and the cursor is hidden.
+    void expect_covering_popup(Window& w) {
+        EXPECT_EQ(w.Attr.Style, uint32(WS_POPUP));
+        const auto* state = host_->window(host_->newest_window());
+        ASSERT_NE(state, nullptr);
+        EXPECT_TRUE(state->shown);
+        EXPECT_EQ(state->x, 0);
+        EXPECT_EQ(state->y, 0);
+        EXPECT_EQ(state->w, GetSystemMetrics(SM_CXFULLSCREEN));
+        EXPECT_EQ(state->h, GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION));
+        EXPECT_FALSE(host_->cursor_visible());
+    }
+
     // run() with linked picture `missing` (one of 1..count) taken away, as a resource that
     // cannot be loaded; the whole table is linked again afterwards. The lookup keeps the tables
     // it is given, so both live as long as the process.
