@@ -1,9 +1,13 @@
 // The SDL host: windows, presentation, input and the clock on a real display.
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +222,7 @@ class SdlHost final : public Host {
             release(win);
             return 0;
         }
+        find_x_connection(win.sdl);
         const WindowId id = next_id_++;
         by_sdl_id_[SDL_GetWindowID(win.sdl)] = id;
         windows_.emplace(id, std::move(win));
@@ -343,6 +348,31 @@ class SdlHost final : public Host {
     void debug_output(std::string_view) override {}
 
     bool wait_event(Event& event, int timeout_ms) override {
+        return x_display_ ? wait_event_x11(event, timeout_ms) : wait_event_sdl(event, timeout_ms);
+    }
+
+  private:
+    struct Window {
+        SDL_Window* sdl = nullptr;
+        // Surface path: SDL's window surface. The framebuffer is a view of its pixels when the
+        // formats agree, so presenting only names the changed rectangles; the display reads
+        // them only then, so nothing half-drawn is shown. Never re-fetched except on a resize:
+        // fetching frees the old pixels.
+        SDL_Surface* surface = nullptr;
+        bool view = false;
+        raster::Surface saved; // a view's contents while exclusive frames overwrite them
+        SDL_Renderer* renderer = nullptr;
+        SDL_Texture* texture = nullptr;       // the framebuffer's copy (texture path)
+        SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
+        int frame_w = 0, frame_h = 0;
+        raster::Surface framebuffer;
+        std::vector<Rect> pending;
+        bool exclusive = false;
+        bool borders_stale = false;
+        int exclusive_w = 0, exclusive_h = 0;
+    };
+
+    bool wait_event_sdl(Event& event, int timeout_ms) {
         // One wait on SDL's own millisecond clock (the one now_ms reads), so a caller that
         // computed the timeout from now_ms() wakes once, not once more for a rounding rest.
         const std::uint64_t deadline = SDL_GetTicks64() + std::uint64_t(std::max(timeout_ms, 0));
@@ -368,26 +398,51 @@ class SdlHost final : public Host {
         }
     }
 
-  private:
-    struct Window {
-        SDL_Window* sdl = nullptr;
-        // Surface path: SDL's window surface. The framebuffer is a view of its pixels when the
-        // formats agree, so presenting only names the changed rectangles; the display reads
-        // them only then, so nothing half-drawn is shown. Never re-fetched except on a resize:
-        // fetching frees the old pixels.
-        SDL_Surface* surface = nullptr;
-        bool view = false;
-        raster::Surface saved; // a view's contents while exclusive frames overwrite them
-        SDL_Renderer* renderer = nullptr;
-        SDL_Texture* texture = nullptr;       // the framebuffer's copy (texture path)
-        SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
-        int frame_w = 0, frame_h = 0;
-        raster::Surface framebuffer;
-        std::vector<Rect> pending;
-        bool exclusive = false;
-        bool borders_stale = false;
-        int exclusive_w = 0, exclusive_h = 0;
-    };
+    // On X11 an idle wait sleeps in one poll() on the display connection. SDL's own wait and
+    // each of its pumps read the connection several times over, which at a hundred wake-ups a
+    // second costs more than the program's drawing; here SDL pumps only when the connection
+    // has something, and every kPumpEveryMs for its own timers (focus, screen saver).
+    bool wait_event_x11(Event& event, int timeout_ms) {
+        const std::uint64_t deadline = SDL_GetTicks64() + std::uint64_t(std::max(timeout_ms, 0));
+        for (;;) {
+            SDL_Event e;
+            while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                if (translate(e, event))
+                    return true;
+            // Flushes what SDL left unsent and takes in what the connection holds, also what a
+            // reply wait has already read.
+            bool pump = XPending(x_display_) > 0;
+            if (!pump) {
+                const std::uint64_t now = SDL_GetTicks64();
+                std::uint64_t until = next_pump_;
+                if (timeout_ms >= 0)
+                    until = std::min(until, deadline);
+                if (until > now) {
+                    pollfd fd{x_fd_, POLLIN, 0};
+                    const int wait = int(std::min<std::uint64_t>(until - now, INT_MAX));
+                    pump = poll(&fd, 1, wait) != 0; // data, or a signal SDL may turn into a quit
+                }
+                pump = pump || SDL_GetTicks64() >= next_pump_;
+                if (!pump)
+                    return false; // the caller's deadline, with nothing from the display
+            }
+            SDL_PumpEvents();
+            next_pump_ = SDL_GetTicks64() + kPumpEveryMs;
+        }
+    }
+
+    // The X11 connection SDL draws through, once a window exists; otherwise waits are SDL's.
+    void find_x_connection(SDL_Window* window) {
+        if (x_display_ || std::string_view(SDL_GetCurrentVideoDriver()) != "x11")
+            return;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+            !info.info.x11.display)
+            return;
+        x_display_ = info.info.x11.display;
+        x_fd_ = XConnectionNumber(x_display_);
+    }
 
     bool open_display() {
         // The programs read keys, never composed text, so the X input method need not parse the
@@ -764,6 +819,10 @@ class SdlHost final : public Host {
     bool initialised_ = false;
     std::vector<SDL_Rect> rects_;
     std::vector<std::uint8_t> staging_;
+    static constexpr std::uint64_t kPumpEveryMs = 100;
+    Display* x_display_ = nullptr;
+    int x_fd_ = -1;
+    std::uint64_t next_pump_ = 0;
 };
 
 } // namespace

@@ -324,6 +324,37 @@ TEST_P(SdlHostOnXvfb, RealClicksCarryClientCoordinatesAndKeyFlags) {
     EXPECT_EQ(y, 95);
 }
 
+// A wait sleeps until its deadline when nothing comes, and a click ends a long wait at once.
+TEST_P(SdlHostOnXvfb, AWaitLastsItsTimeoutUnlessInputArrives) {
+    const host::WindowId w = h_->create_window(0, 0, 200, 200, "wait");
+    ASSERT_NE(w, 0u);
+    h_->show_window(w, true);
+    ASSERT_TRUE(settle(*h_, [] { return true; }));
+    Event e;
+    while (h_->wait_event(e, 300)) {
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const std::uint64_t before = h_->now_ms();
+    EXPECT_FALSE(h_->wait_event(e, 250));
+    EXPECT_GE(h_->now_ms() - before, 250u);
+
+    std::atomic<bool> clicked{false};
+    std::thread clicker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        clicked = xtest::run("xdotool mousemove 50 50 click 1") == 0;
+    });
+    const auto start = Clock::now();
+    bool down = false;
+    while (!down && Clock::now() - start < kPatience)
+        down = h_->wait_event(e, 60000) && e.type == Type::ButtonDown;
+    const auto waited = Clock::now() - start;
+    clicker.join();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(down);
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SdlHostOnXvfb,
                          testing::Values(Case{PresentPath::WindowSurface, "WindowSurface"},
                                          Case{PresentPath::StreamingTexture, "StreamingTexture"}),
