@@ -206,9 +206,6 @@ class SdlHost final : public Host {
 
     WindowId create_window(int x, int y, int w, int h, std::string_view title) override {
         Window win;
-        win.framebuffer = raster::Surface::create(w, h, raster::PixelFormat::Xrgb8888);
-        if (win.framebuffer.empty())
-            return 0;
         const std::string name(title);
         win.sdl =
             SDL_CreateWindow(name.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
@@ -216,11 +213,15 @@ class SdlHost final : public Host {
             std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
             return 0;
         }
-        // A window whose surface SDL cannot give still works through a renderer.
+        // A window whose surface SDL cannot give still works through a renderer, drawing into a
+        // framebuffer of its own.
         const bool surface = path_ == PresentPath::WindowSurface && attach_surface(win);
-        if (!surface && !make_renderer(win)) {
-            release(win);
-            return 0;
+        if (!surface) {
+            win.framebuffer = raster::Surface::create(w, h, raster::PixelFormat::Xrgb8888);
+            if (win.framebuffer.empty() || !make_renderer(win)) {
+                release(win);
+                return 0;
+            }
         }
         find_x_connection(win.sdl);
         const WindowId id = next_id_++;
