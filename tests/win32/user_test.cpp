@@ -561,6 +561,35 @@ TEST_F(User, WaitingFlushesPendingPresentsBeforeTheNextTimer) {
     EXPECT_TRUE(checked);
 }
 
+// A 10 ms timer on a 60 Hz display: a present that falls due shortly before the next tick goes
+// out with that tick's drawing, so the loop wakes once per tick and no refresh is missed.
+TEST_F(User, APresentDueJustBeforeATimerWaitsForIt) {
+    HWND w = make_window(64, 64);
+    ShowWindow(w, SW_SHOWNORMAL);
+    drain();
+    const auto hid = win32::host_window(w);
+    host_->advance(100);
+    int ticks = 0, waits = 0;
+    handler_ = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_TIMER)
+            return std::nullopt;
+        HDC dc = GetDC(w);
+        SetPixel(dc, ticks % 64, 0, RGB(255, 255, 255));
+        ReleaseDC(w, dc);
+        ++ticks;
+        return 0;
+    };
+    SetTimer(w, 1, 10, nullptr);
+    const int presents = host_->window(hid)->present_count;
+    host_->on_wait = [&] { ++waits; };
+    while (ticks < 100)
+        ASSERT_TRUE(step());
+    host_->on_wait = nullptr;
+    EXPECT_EQ(waits, ticks) << "one wake-up per tick";
+    EXPECT_GE(host_->window(hid)->present_count - presents, 60) << "a present at every refresh";
+    KillTimer(w, 1);
+}
+
 TEST_F(User, VisibleStyleShowsAtCreation) {
     HWND w = make_window(50, 50, WS_POPUP | WS_VISIBLE);
     ASSERT_NE(w, nullptr);

@@ -257,7 +257,10 @@ void block() {
             next = std::min(next, t.deadline);
         const std::uint64_t wait = next > now ? next - now : 0;
         const int t = int(std::min<std::uint64_t>(wait, INT_MAX));
-        timeout = timeout < 0 ? t : std::min(timeout, t);
+        // A present due less than half a refresh before a timer waits for it: it then goes out
+        // with that handler's drawing, one wake-up instead of two and a fresher picture.
+        const int slack = 500 / std::max(host.refresh_hz(), 1);
+        timeout = timeout < 0 || t <= timeout + slack ? t : timeout;
     }
     host::Event ev;
     if (host.wait_event(ev, timeout))
