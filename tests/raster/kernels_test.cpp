@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "raster_test_util.h"
 
@@ -172,6 +174,34 @@ TEST(Kernels, LargeSurfacesMatchTheGenericPath) {
             detail::stretch(part_fast, {-4, 0, 300, 40}, src, sr, rop, Paths::Fast);
             detail::stretch(part_generic, {-4, 0, 300, 40}, src, sr, rop, Paths::GenericOnly);
             EXPECT_EQ(test::bytes_of(part_fast), test::bytes_of(part_generic));
+        }
+    }
+}
+
+// Copies into display memory write whole lines past the cache and the rest through it: every
+// alignment of the row's start and every width around a line give the generic path's bytes.
+TEST(Kernels, CopiesIntoDisplayMemoryMatchTheGenericPath) {
+    std::mt19937 rng(64);
+    const Surface src = test::random_surface(rng, 200, 40, PixelFormat::Xrgb8888);
+    std::vector<std::uint8_t> memory(4 + 260 * 4 * 40);
+    for (int offset : {0, 4}) { // rows starting on a line boundary, or a pixel past it
+        for (int round = 0; round < 300; ++round) {
+            Surface shown = Surface::view(memory.data() + offset, 250, 40, 260 * 4,
+                                          PixelFormat::Xrgb8888);
+            shown.set_display_memory(true);
+            for (std::uint8_t& b : memory)
+                b = std::uint8_t(rng());
+            const Rect r{int(rng() % 60), int(rng() % 20), 1 + int(rng() % 100), 1 + int(rng() % 30)};
+            const int dx = int(rng() % 40) - 4, dy = int(rng() % 30) - 4;
+            const Rop rop = round % 5 == 0 ? Rop::SrcAnd : Rop::SrcCopy;
+            Surface generic = Surface::create(250, 40, PixelFormat::Xrgb8888);
+            for (int y = 0; y < 40; ++y)
+                std::memcpy(generic.row(y), shown.row(y), 250 * 4);
+            detail::blit(shown, dx, dy, src, r, rop, Paths::Fast);
+            detail::blit(generic, dx, dy, src, r, rop, Paths::GenericOnly);
+            for (int y = 0; y < 40; ++y)
+                ASSERT_EQ(std::memcmp(shown.row(y), generic.row(y), 250 * 4), 0)
+                    << "offset " << offset << ", round " << round << ", row " << y;
         }
     }
 }

@@ -101,6 +101,13 @@ TEST(Surface, ViewWritesThroughToForeignMemory) {
     set_pixel(copy, 0, 0, 0x0001);
     EXPECT_EQ(memory[4], 0x01);
     EXPECT_EQ(pixel_at(v, 0, 0), 0x0001u);
+
+    // The display mark goes with the view, not with a copy of the pixels.
+    v.set_display_memory(true);
+    EXPECT_TRUE(Surface(v).display_memory());
+    Surface owned = Surface::create(2, 2, PixelFormat::Rgb565);
+    owned.set_display_memory(true);
+    EXPECT_FALSE(Surface(owned).display_memory());
 }
 
 TEST(Surface, ViewRefusesImpossibleShapes) {

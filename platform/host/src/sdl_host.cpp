@@ -486,6 +486,7 @@ class SdlHost final : public Host {
             w.framebuffer =
                 raster::Surface::view(static_cast<std::uint8_t*>(s->pixels), s->w, s->h,
                                       std::size_t(s->pitch), raster::PixelFormat::Xrgb8888);
+            w.framebuffer.set_display_memory(true); // the display server reads it, we write it
         } else {
             w.framebuffer = raster::Surface::create(s->w, s->h, raster::PixelFormat::Xrgb8888);
         }

@@ -91,6 +91,30 @@ Op op_of(Rop rop) {
     return Op::Copy;
 }
 
+// Rows fetched ahead of the row being worked on.
+constexpr int kPrefetchRows = 4;
+
+// Asks for every cache line of [p, p + bytes), for writing or for reading. A line asked for
+// writing comes owned, so a store to a line the display server last read does not wait.
+// On x86-64 the write prefetch is written out: compilers emit it only for processors known to
+// have it, and the others run it as a no-op.
+void prefetch_span(const std::uint8_t* p, std::size_t bytes, bool write) {
+    constexpr std::uintptr_t kLine = 64;
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(p) + bytes;
+    for (std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) & ~(kLine - 1); a < end;
+         a += kLine) {
+        if (write) {
+#if defined(__x86_64__)
+            asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(a)));
+#else
+            __builtin_prefetch(reinterpret_cast<const void*>(a), 1, 3);
+#endif
+        } else {
+            __builtin_prefetch(reinterpret_cast<const void*>(a), 0, 3);
+        }
+    }
+}
+
 void build_lut(KernelContext& c) {
     const std::uint32_t n = value_mask(c.src->format()) + 1;
     for (std::uint32_t i = 0; i < n && i < c.lut.size(); ++i) {
@@ -158,8 +182,34 @@ void run_unscaled(Surface& dst, int dx, int dy, const Surface& src, Rect src_rec
                 fp->row(c, dst.row(cl.dy), 0, src.row(cl.sy), 0, cl.w * cl.h);
                 return;
             }
+            // Rows a screen's width apart defeat the hardware's stream prefetch, and a small
+            // rectangle of a large surface is seldom in cache: ask for a few rows ahead.
+            const std::size_t sspan = (std::size_t(cl.w) * std::size_t(sbpp) + 7) / 8;
+            const std::size_t dspan = (std::size_t(cl.w) * std::size_t(dbpp) + 7) / 8;
+            const auto prefetch_row = [&](int y) {
+                prefetch_span(src.row(cl.sy + y) + std::size_t(cl.sx) * std::size_t(sbpp) / 8,
+                              sspan, false);
+                prefetch_span(dst.row(cl.dy + y) + std::size_t(cl.dx) * std::size_t(dbpp) / 8,
+                              dspan, true);
+            };
+            const int ahead = std::min(kPrefetchRows, cl.h);
+            for (int y = 0; y < ahead; ++y) {
+                prefetch_row(y);
+            }
+            const bool stream = dst.display_memory() && op == Op::Copy &&
+                                sf == PixelFormat::Xrgb8888 && df == PixelFormat::Xrgb8888;
             for (int y = 0; y < cl.h; ++y) {
-                fp->row(c, dst.row(cl.dy + y), cl.dx, src.row(cl.sy + y), cl.sx, cl.w);
+                if (y + ahead < cl.h) {
+                    prefetch_row(y + ahead);
+                }
+                if (stream) {
+                    copy_xrgb_streaming(dst.row(cl.dy + y), cl.dx, src.row(cl.sy + y), cl.sx, cl.w);
+                } else {
+                    fp->row(c, dst.row(cl.dy + y), cl.dx, src.row(cl.sy + y), cl.sx, cl.w);
+                }
+            }
+            if (stream) {
+                end_streaming();
             }
             return;
         }

@@ -419,6 +419,43 @@ constexpr Index kIndex;
 
 } // namespace
 
+void copy_xrgb_streaming(std::uint8_t* dst_row, int dx, const std::uint8_t* src_row, int sx,
+                         int n) {
+    auto* d = reinterpret_cast<std::uint8_t*>(dst_row) + 4 * std::size_t(dx);
+    const auto* s = src_row + 4 * std::size_t(sx);
+    constexpr std::uint32_t kMask = 0x00FFFFFFu;
+    auto one = [&](int i) {
+        std::uint32_t v;
+        std::memcpy(&v, s + 4 * std::size_t(i), 4);
+        v &= kMask;
+        std::memcpy(d + 4 * std::size_t(i), &v, 4);
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // Pixels up to the first line boundary, then whole 64-byte lines, then the rest. A part of a
+    // line is stored through the cache: streaming it would make the memory read the line back.
+    if ((reinterpret_cast<std::uintptr_t>(d) & 3) == 0) {
+        for (; i < n && (reinterpret_cast<std::uintptr_t>(d + 4 * std::size_t(i)) & 63) != 0; ++i)
+            one(i);
+        const __m128i mask = _mm_set1_epi32(int(kMask));
+        for (; i + 16 <= n; i += 16) {
+            const auto* from = reinterpret_cast<const __m128i*>(s + 4 * std::size_t(i));
+            auto* to = reinterpret_cast<__m128i*>(d + 4 * std::size_t(i));
+            for (int k = 0; k < 4; ++k)
+                _mm_stream_si128(to + k, _mm_and_si128(_mm_loadu_si128(from + k), mask));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        one(i);
+}
+
+void end_streaming() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 std::span<const FastPath> fast_paths() {
     return kFastPaths;
 }

@@ -193,7 +193,7 @@ Surface Surface::view(std::uint8_t* pixels, int width, int height, std::size_t s
 Surface::Surface(const Surface& other)
     : owned_(other.owned_), pixels_(other.owned_.empty() ? other.pixels_ : owned_.data()),
       width_(other.width_), height_(other.height_), stride_(other.stride_), format_(other.format_),
-      palette_(other.palette_) {}
+      palette_(other.palette_), display_memory_(other.owned_.empty() && other.display_memory_) {}
 
 Surface& Surface::operator=(const Surface& other) {
     if (this != &other) {
@@ -206,12 +206,13 @@ Surface& Surface::operator=(const Surface& other) {
 Surface::Surface(Surface&& other) noexcept
     : owned_(std::move(other.owned_)), pixels_(other.pixels_), width_(other.width_),
       height_(other.height_), stride_(other.stride_), format_(other.format_),
-      palette_(std::move(other.palette_)) {
+      palette_(std::move(other.palette_)), display_memory_(other.display_memory_) {
     other.owned_.clear();
     other.pixels_ = nullptr;
     other.width_ = other.height_ = 0;
     other.stride_ = 0;
     other.palette_.clear();
+    other.display_memory_ = false;
 }
 
 Surface& Surface::operator=(Surface&& other) noexcept {
@@ -224,11 +225,13 @@ Surface& Surface::operator=(Surface&& other) noexcept {
         stride_ = other.stride_;
         format_ = other.format_;
         palette_ = std::move(other.palette_);
+        display_memory_ = other.display_memory_;
         other.owned_.clear();
         other.pixels_ = nullptr;
         other.width_ = other.height_ = 0;
         other.stride_ = 0;
         other.palette_.clear();
+        other.display_memory_ = false;
     }
     return *this;
 }

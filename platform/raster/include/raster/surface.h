@@ -115,6 +115,13 @@ class Surface {
     std::span<Rgb> palette() { return palette_; }
     void set_palette(std::span<const Rgb> entries); // keeps at most 256
 
+    // Pixels that another process reads and this one seldom does: a display's shared window
+    // memory. Copies into such a surface write whole cache lines past the cache, which spares
+    // the caches for what this process reads next. A view's copy keeps the mark; a copy of the
+    // pixels does not.
+    bool display_memory() const { return display_memory_; }
+    void set_display_memory(bool display) { display_memory_ = display; }
+
   private:
     detail::PixelBlock owned_;
     std::uint8_t* pixels_ = nullptr;
@@ -122,6 +129,7 @@ class Surface {
     std::size_t stride_ = 0;
     PixelFormat format_ = PixelFormat::Xrgb8888;
     std::vector<Rgb> palette_;
+    bool display_memory_ = false;
 };
 
 // Colour conversion. To 16 bits each channel is truncated; from 16 bits it is expanded by
