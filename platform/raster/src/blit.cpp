@@ -186,18 +186,22 @@ void run_unscaled(Surface& dst, int dx, int dy, const Surface& src, Rect src_rec
             // rectangle of a large surface is seldom in cache: ask for a few rows ahead.
             const std::size_t sspan = (std::size_t(cl.w) * std::size_t(sbpp) + 7) / 8;
             const std::size_t dspan = (std::size_t(cl.w) * std::size_t(dbpp) + 7) / 8;
+            // Lines stored past the cache are not fetched: that would read them only to drop
+            // them again.
+            const bool stream = dst.display_memory() && op == Op::Copy &&
+                                sf == PixelFormat::Xrgb8888 && df == PixelFormat::Xrgb8888;
             const auto prefetch_row = [&](int y) {
                 prefetch_span(src.row(cl.sy + y) + std::size_t(cl.sx) * std::size_t(sbpp) / 8,
                               sspan, false);
-                prefetch_span(dst.row(cl.dy + y) + std::size_t(cl.dx) * std::size_t(dbpp) / 8,
-                              dspan, true);
+                if (!stream) {
+                    prefetch_span(dst.row(cl.dy + y) + std::size_t(cl.dx) * std::size_t(dbpp) / 8,
+                                  dspan, true);
+                }
             };
             const int ahead = std::min(kPrefetchRows, cl.h);
             for (int y = 0; y < ahead; ++y) {
                 prefetch_row(y);
             }
-            const bool stream = dst.display_memory() && op == Op::Copy &&
-                                sf == PixelFormat::Xrgb8888 && df == PixelFormat::Xrgb8888;
             for (int y = 0; y < cl.h; ++y) {
                 if (y + ahead < cl.h) {
                     prefetch_row(y + ahead);
