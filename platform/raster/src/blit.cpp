@@ -91,8 +91,9 @@ Op op_of(Rop rop) {
     return Op::Copy;
 }
 
-// Rows fetched ahead of the row being worked on.
+// Rows fetched ahead of the row being worked on, in surfaces of at least kPrefetchFrom bytes.
 constexpr int kPrefetchRows = 4;
+constexpr std::size_t kPrefetchFrom = std::size_t(256) << 10;
 
 // Asks for every cache line of [p, p + bytes), for writing or for reading. A line asked for
 // writing comes owned, so a store to a line the display server last read does not wait.
@@ -183,17 +184,22 @@ void run_unscaled(Surface& dst, int dx, int dy, const Surface& src, Rect src_rec
                 return;
             }
             // Rows a screen's width apart defeat the hardware's stream prefetch, and a small
-            // rectangle of a large surface is seldom in cache: ask for a few rows ahead.
+            // rectangle of a large surface is seldom in cache: ask for a few rows ahead. A
+            // surface that fits the cache is left to the hardware, and lines stored past the
+            // cache are not fetched, which would read them only to drop them again.
             const std::size_t sspan = (std::size_t(cl.w) * std::size_t(sbpp) + 7) / 8;
             const std::size_t dspan = (std::size_t(cl.w) * std::size_t(dbpp) + 7) / 8;
-            // Lines stored past the cache are not fetched: that would read them only to drop
-            // them again.
             const bool stream = dst.display_memory() && op == Op::Copy &&
                                 sf == PixelFormat::Xrgb8888 && df == PixelFormat::Xrgb8888;
+            const bool fetch_src = src.stride() * std::size_t(src.height()) >= kPrefetchFrom;
+            const bool fetch_dst =
+                !stream && dst.stride() * std::size_t(dst.height()) >= kPrefetchFrom;
             const auto prefetch_row = [&](int y) {
-                prefetch_span(src.row(cl.sy + y) + std::size_t(cl.sx) * std::size_t(sbpp) / 8,
-                              sspan, false);
-                if (!stream) {
+                if (fetch_src) {
+                    prefetch_span(src.row(cl.sy + y) + std::size_t(cl.sx) * std::size_t(sbpp) / 8,
+                                  sspan, false);
+                }
+                if (fetch_dst) {
                     prefetch_span(dst.row(cl.dy + y) + std::size_t(cl.dx) * std::size_t(dbpp) / 8,
                                   dspan, true);
                 }
