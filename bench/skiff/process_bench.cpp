@@ -4,6 +4,8 @@
 //  - CPU (utime + stime from /proc) over ten seconds once all slots are in play, against the
 //    bare SDL2 program of the host benchmarks presenting twelve 71 x 71 squares and a text line
 //    at the same 100 ticks a second; the X server's CPU alongside; peak memory (VmHWM).
+//    Each program runs three times and each window's figures are the medians, as the bare
+//    program's are the medians of its three rounds.
 // The programs are benchmark copies with a fixed seed (skiff starts with 9 slots and has 12
 // from tick 1500; reel has its 10 from tick 4000).
 //
@@ -23,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/process.h"
+#include "common/stats.h"
 #include "xvfb.h"
 
 namespace {
@@ -39,18 +43,6 @@ std::string read_file(const std::string& path) {
         std::fclose(f);
     }
     return out;
-}
-
-// utime + stime of a live process, in seconds.
-double cpu_of(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t p = stat.rfind(')');
-    if (p == std::string::npos)
-        return -1;
-    unsigned long utime = 0, stime = 0;
-    std::sscanf(stat.c_str() + p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                &stime);
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
 // A field of /proc/PID/status in kB.
@@ -107,10 +99,10 @@ ProcessResult run_program(const std::string& path, pid_t server, std::vector<dou
     for (double f : from) {
         Window w{f};
         at(f);
-        const double c0 = cpu_of(pid), s0 = cpu_of(server);
+        const double c0 = bench::process_cpu_seconds(pid), s0 = bench::process_cpu_seconds(server);
         at(f + seconds);
-        w.cpu = cpu_of(pid) - c0;
-        w.server = cpu_of(server) - s0;
+        w.cpu = bench::process_cpu_seconds(pid) - c0;
+        w.server = bench::process_cpu_seconds(server) - s0;
         r.windows.push_back(w);
     }
     r.hwm_kb = status_kb(pid, "VmHWM:");
@@ -143,11 +135,6 @@ Start start_once(const std::string& path) {
     return s;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The bare SDL2 program of the host benchmarks, its window-surface variant alone.
 bool bare_sdl(double seconds, double& cpu, double& server) {
     const std::string cmd = std::string(HOST_PRESENT_BENCH) + " " + std::to_string(seconds) +
@@ -178,8 +165,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("WAYLAND_DISPLAY");
+    bench::use_x_display();
 
     struct Program {
         const char* name;
@@ -214,18 +200,37 @@ int main(int argc, char** argv) {
         std::printf(
             "%s start (median ms after exec): main %.1f, window created %.1f, first present "
             "%.1f, first painted frame %.1f\n",
-            prog.name, median(mains), median(windows), median(firsts), median(pictures));
+            prog.name, bench::median(mains), bench::median(windows), bench::median(firsts),
+            bench::median(pictures));
         if (starts_only)
             continue;
 
-        const ProcessResult r = run_program(prog.seeded, x.pid(), prog.from, seconds);
-        std::printf("%s process (%s), exit status %d, VmHWM %ld kB\n", prog.name, prog.slots,
-                    r.status, r.hwm_kb);
-        for (const Window& w : r.windows)
-            std::printf("  from %4.0f s: cpu %.3f s (%.1f%% of a core)  Xvfb %.3f s  cpu / bare "
-                        "%.2f\n",
-                        w.from_s, w.cpu, 100.0 * w.cpu / seconds, w.server,
-                        bare && bare_cpu > 0 ? w.cpu / bare_cpu : 0.0);
+        constexpr int kRuns = 3;
+        std::vector<ProcessResult> runs;
+        for (int i = 0; i < kRuns; ++i)
+            runs.push_back(run_program(prog.seeded, x.pid(), prog.from, seconds));
+        long hwm = 0;
+        int status = 0;
+        for (const ProcessResult& r : runs) {
+            hwm = std::max(hwm, r.hwm_kb);
+            status = r.status != 0 ? r.status : status;
+        }
+        std::printf("%s process (%s), median of %d runs, exit status %d, VmHWM %ld kB\n", prog.name,
+                    prog.slots, kRuns, status, hwm);
+        for (std::size_t k = 0; k < prog.from.size(); ++k) {
+            std::vector<double> cpus, servers;
+            for (const ProcessResult& r : runs) {
+                cpus.push_back(r.windows[k].cpu);
+                servers.push_back(r.windows[k].server);
+            }
+            const double cpu = bench::median(cpus);
+            std::printf("  from %4.0f s: cpu %.3f s (%.1f%% of a core; runs %.2f to %.2f)  Xvfb "
+                        "%.3f s  cpu / bare %.2f\n",
+                        prog.from[k], cpu, 100.0 * cpu / seconds,
+                        *std::min_element(cpus.begin(), cpus.end()),
+                        *std::max_element(cpus.begin(), cpus.end()), bench::median(servers),
+                        bare && bare_cpu > 0 ? cpu / bare_cpu : 0.0);
+        }
         std::printf("\n");
     }
     return 0;
