@@ -96,9 +96,9 @@ constexpr int kPrefetchRows = 4;
 constexpr std::size_t kPrefetchFrom = std::size_t(256) << 10;
 
 // Asks for every cache line of [p, p + bytes), for writing or for reading. A line asked for
-// writing comes owned, so a store to a line the display server last read does not wait.
-// On x86-64 the write prefetch is written out: compilers emit it only for processors known to
-// have it, and the others run it as a no-op.
+// writing comes owned, so the store to it does not wait for a second request. On x86-64 the
+// write prefetch is written out: compilers emit it only for processors known to have it, and
+// the others run it as a no-op.
 void prefetch_span(const std::uint8_t* p, std::size_t bytes, bool write) {
     constexpr std::uintptr_t kLine = 64;
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(p) + bytes;

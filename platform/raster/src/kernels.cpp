@@ -421,7 +421,7 @@ constexpr Index kIndex;
 
 void copy_xrgb_streaming(std::uint8_t* dst_row, int dx, const std::uint8_t* src_row, int sx,
                          int n) {
-    auto* d = reinterpret_cast<std::uint8_t*>(dst_row) + 4 * std::size_t(dx);
+    std::uint8_t* d = dst_row + 4 * std::size_t(dx);
     const auto* s = src_row + 4 * std::size_t(sx);
     constexpr std::uint32_t kMask = 0x00FFFFFFu;
     auto one = [&](int i) {

@@ -60,14 +60,15 @@ struct FastPath {
 
 std::span<const FastPath> fast_paths();
 
+// The fast path for this call, or null when only the generic path fits.
+const FastPath* find_fast_path(PixelFormat src, PixelFormat dst, Op op, bool stretching,
+                               bool same_palette);
+
 // The 0x00RRGGBB copy into display memory (Surface::display_memory): the whole cache lines of a
 // row are stored past the cache. Gives the bytes of the copy path; end_streaming() after the
 // last row makes the stores visible in order before anything that follows.
 void copy_xrgb_streaming(std::uint8_t* dst_row, int dx, const std::uint8_t* src_row, int sx, int n);
 void end_streaming();
-// The fast path for this call, or null when only the generic path fits.
-const FastPath* find_fast_path(PixelFormat src, PixelFormat dst, Op op, bool stretching,
-                               bool same_palette);
 
 // The value a source pixel becomes in the destination's format, before the raster operation.
 std::uint32_t convert_value(const KernelContext& c, std::uint32_t src_value);
