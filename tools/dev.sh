@@ -14,7 +14,7 @@ install_packages() {
     while read -r pkg; do
         [[ -z "$pkg" || "$pkg" == \#* ]] && continue
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-    done <tools/debian-packages.txt
+    done < <(cat "${lists[@]}")
     ((${#missing[@]} == 0)) && return 0
     echo "installing: ${missing[*]}"
     local sudo=()

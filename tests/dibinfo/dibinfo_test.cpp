@@ -17,7 +17,7 @@ std::string quoted(const std::string& s) {
 }
 
 std::string corpus(const std::string& name) {
-    return std::string(STARFALL_SHARED_DIR) + "/testdata/bmpsuite/" + name;
+    return std::string(STARFALL_TESTDATA_DIR) + "/bmpsuite/" + name;
 }
 
 ToolRun dibinfo(const std::vector<std::string>& args) {

@@ -144,7 +144,7 @@ inline std::vector<std::uint8_t> read_file(const std::string& path) {
 }
 
 inline std::string corpus_path(const std::string& name) {
-    return std::string(STARFALL_SHARED_DIR) + "/testdata/bmpsuite/" + name;
+    return std::string(STARFALL_TESTDATA_DIR) + "/bmpsuite/" + name;
 }
 
 // The fields of a small DIB to build; the defaults make a valid 2x2 8-bit picture.

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "fixture.h"
+#include "testdata.h"
 #include "raster/bmp.h"
 #include "res/res.h"
 
@@ -59,7 +60,7 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::string kPal8 = std::string(STARFALL_SHARED_DIR) + "/testdata/bmpsuite/g/pal8.bmp";
+const std::string kPal8 = testdata::path("bmpsuite/g/pal8.bmp");
 
 TEST_F(Gdi, NewMemoryDcHoldsTheOneByOneMonochromeBitmap) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -363,6 +364,7 @@ TEST_F(GdiResources, MissingOrMalformedGivesNull) {
 }
 
 TEST_F(Gdi, LoadImageFromAFile) {
+    SKIP_WITHOUT_TESTDATA();
     const auto bytes = read_file(kPal8);
     ASSERT_FALSE(bytes.empty()) << kPal8;
     auto decoded = raster::decode_bmp_file(bytes);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "fixture.h"
+#include "testdata.h"
 #include "res/res.h"
 
 namespace {
@@ -69,7 +70,8 @@ TEST_F(Kernel, ResourcesByNameAndNumber) {
 TEST_F(Kernel, FileReads) {
     EXPECT_EQ(_lopen("/no/such/file", OF_READ), HFILE_ERROR);
     EXPECT_EQ(_lopen("/tmp", OF_READ), HFILE_ERROR) << "a folder is no file";
-    const std::string path = std::string(STARFALL_SHARED_DIR) + "/testdata/bmpsuite/g/pal8.bmp";
+    SKIP_WITHOUT_TESTDATA();
+    const std::string path = testdata::path("bmpsuite/g/pal8.bmp");
     EXPECT_EQ(_lopen(path.c_str(), 1 /* OF_WRITE */), HFILE_ERROR) << "read-only";
     HFILE f = _lopen(path.c_str(), OF_READ);
     ASSERT_NE(f, HFILE_ERROR);
