@@ -1,4 +1,4 @@
-// A small program of the layer's own, linked with win32_main: a WS_POPUP window covering the
+// A small program of the layer's own, linked with the start-up code: a WS_POPUP window covering the
 // screen shows a known pattern and a line of text, a timer later adds a marker, and a left
 // click ends it with exit code 0. Without a display it says so on standard error and exits 1.
 

@@ -133,7 +133,7 @@ TEST(Win32WithoutDisplay, FailsCleanlyWithAMessage) {
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    EXPECT_NE(err.find("the window could not be created"), std::string::npos) << err;
+    EXPECT_NE(err.find("no usable display"), std::string::npos) << err;
 }
 
 } // namespace

@@ -840,4 +840,13 @@ std::unique_ptr<Host> make_sdl_host() {
     return make_sdl_host(PresentPath::Auto);
 }
 
+std::unique_ptr<Host> make_sdl_host(std::string& why_not) {
+    auto host = make_sdl_host(PresentPath::Auto);
+    if (!host) {
+        const char* display = std::getenv("DISPLAY");
+        why_not = std::string("no usable display (DISPLAY=") + (display ? display : "") + ")";
+    }
+    return host;
+}
+
 } // namespace host

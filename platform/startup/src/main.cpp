@@ -1,0 +1,49 @@
+// The platform's start-up code, which a Windows program never sees: it reads the command line,
+// opens the display, and only then calls the program's WinMain (the framework's WinMain calls
+// OwlMain in turn).
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "startup/options.h"
+#include "startup/program.h"
+#include "win32.h"
+#include "win32/platform.h"
+
+int main(int argc, char** argv) {
+    using startup::kProgram;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const startup::ParseResult parsed = startup::parse_options(args);
+    if (!parsed.options) {
+        std::fprintf(stderr, "%.*s: %s (try '%.*s --help')\n", int(kProgram.name.size()),
+                     kProgram.name.data(), parsed.error.c_str(), int(kProgram.name.size()),
+                     kProgram.name.data());
+        return 2;
+    }
+    const startup::Options& options = *parsed.options;
+    if (options.help || options.version) {
+        const std::string text =
+            options.help ? startup::help_text(kProgram) : startup::version_text(kProgram);
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+
+    std::string why;
+    auto sdl = host::make_sdl_host(why);
+    if (!sdl) {
+        std::fprintf(stderr, "%.*s: %s\n", int(kProgram.name.size()), kProgram.name.data(),
+                     why.c_str());
+        return 1;
+    }
+    host::set_current(std::move(sdl));
+
+    // The programs take no command line of their own.
+    char empty[] = "";
+    const int result = WinMain(win32::instance(), nullptr, empty, SW_SHOWNORMAL);
+    win32::reset_for_tests();
+    host::release_current();
+    return result;
+}
