@@ -13,7 +13,7 @@ namespace {
 
 using bmp_test::build_dib;
 using bmp_test::build_file;
-using bmp_test::DibSpec;
+using bmp_test::DibLayout;
 using raster::DibResult;
 using raster::PixelFormat;
 using raster::Rgb;
@@ -236,8 +236,8 @@ TEST(BadCorpus, KeepsWhatIsUsable) {
 
 // --- Hand-built fixtures -----------------------------------------------------------------------
 
-DibSpec rle8(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> stream) {
-    DibSpec d;
+DibLayout rle8(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> stream) {
+    DibLayout d;
     d.width = width;
     d.height = height;
     d.compression = 1;
@@ -247,15 +247,15 @@ DibSpec rle8(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> 
     return d;
 }
 
-DibSpec rle4(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> stream) {
-    DibSpec d = rle8(width, height, std::move(stream));
+DibLayout rle4(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> stream) {
+    DibLayout d = rle8(width, height, std::move(stream));
     d.bit_count = 4;
     d.compression = 2;
     return d;
 }
 
-DibSpec plain(std::uint16_t bits, std::int32_t width, std::int32_t height) {
-    DibSpec d;
+DibLayout plain(std::uint16_t bits, std::int32_t width, std::int32_t height) {
+    DibLayout d;
     d.bit_count = bits;
     d.width = width;
     d.height = height;
@@ -275,11 +275,11 @@ struct ErrorCase {
     const char* error;
 };
 
-std::vector<std::uint8_t> dib_of(DibSpec d) {
+std::vector<std::uint8_t> dib_of(DibLayout d) {
     return build_dib(d);
 }
 
-template <typename F> std::vector<std::uint8_t> dib_with(DibSpec d, F change) {
+template <typename F> std::vector<std::uint8_t> dib_with(DibLayout d, F change) {
     change(d);
     return build_dib(d);
 }
@@ -295,86 +295,86 @@ std::vector<std::uint8_t> with_byte(std::vector<std::uint8_t> b, std::size_t at,
 }
 
 std::vector<ErrorCase> error_cases() {
-    const DibSpec ok = plain(8, 2, 2);
+    const DibLayout ok = plain(8, 2, 2);
     std::vector<ErrorCase> cases = {
         {"file shorter than its header", {'B', 'M', 0, 0}, true, "truncated file header"},
         {"no signature", with_byte(build_file(ok), 0, 'X'), true, "not a BMP file"},
         {"no header size", {40, 0}, false, "truncated information header"},
         {"header cut short", truncated(dib_of(ok), 30), false, "truncated information header"},
-        {"header size 64", dib_with(ok, [](DibSpec& d) { d.header_size = 64; }), false,
+        {"header size 64", dib_with(ok, [](DibLayout& d) { d.header_size = 64; }), false,
          "unknown information header size 64"},
-        {"header size 0", dib_with(ok, [](DibSpec& d) { d.header_size = 0; }), false,
+        {"header size 0", dib_with(ok, [](DibLayout& d) { d.header_size = 0; }), false,
          "unknown information header size 0"},
-        {"two planes", dib_with(ok, [](DibSpec& d) { d.planes = 2; }), false, "planes is 2"},
-        {"no planes", dib_with(ok, [](DibSpec& d) { d.planes = 0; }), false, "planes is 0"},
-        {"bit count 2", dib_with(ok, [](DibSpec& d) { d.bit_count = 2; }), false,
+        {"two planes", dib_with(ok, [](DibLayout& d) { d.planes = 2; }), false, "planes is 2"},
+        {"no planes", dib_with(ok, [](DibLayout& d) { d.planes = 0; }), false, "planes is 0"},
+        {"bit count 2", dib_with(ok, [](DibLayout& d) { d.bit_count = 2; }), false,
          "unsupported bit count 2"},
-        {"bit count 0", dib_with(ok, [](DibSpec& d) { d.bit_count = 0; }), false,
+        {"bit count 0", dib_with(ok, [](DibLayout& d) { d.bit_count = 0; }), false,
          "unsupported bit count 0"},
-        {"width 0", dib_with(ok, [](DibSpec& d) { d.width = 0; }), false, "width 0"},
-        {"negative width", dib_with(ok, [](DibSpec& d) { d.width = -2; }), false, "width -2"},
-        {"width above the limit", dib_with(ok, [](DibSpec& d) { d.width = 32769; }), false,
+        {"width 0", dib_with(ok, [](DibLayout& d) { d.width = 0; }), false, "width 0"},
+        {"negative width", dib_with(ok, [](DibLayout& d) { d.width = -2; }), false, "width -2"},
+        {"width above the limit", dib_with(ok, [](DibLayout& d) { d.width = 32769; }), false,
          "width 32769"},
-        {"height 0", dib_with(ok, [](DibSpec& d) { d.height = 0; }), false, "height 0"},
-        {"height above the limit", dib_with(ok, [](DibSpec& d) { d.height = 32769; }), false,
+        {"height 0", dib_with(ok, [](DibLayout& d) { d.height = 0; }), false, "height 0"},
+        {"height above the limit", dib_with(ok, [](DibLayout& d) { d.height = 32769; }), false,
          "height 32769"},
-        {"top-down height above the limit", dib_with(ok, [](DibSpec& d) { d.height = -32769; }),
+        {"top-down height above the limit", dib_with(ok, [](DibLayout& d) { d.height = -32769; }),
          false, "height -32769"},
         {"most negative height",
-         dib_with(ok, [](DibSpec& d) { d.height = std::numeric_limits<std::int32_t>::min(); }),
+         dib_with(ok, [](DibLayout& d) { d.height = std::numeric_limits<std::int32_t>::min(); }),
          false, "height -2147483648"},
         {"core header width 0",
          dib_with(ok,
-                  [](DibSpec& d) {
+                  [](DibLayout& d) {
                       d.header_size = 12;
                       d.width = 0;
                   }),
          false, "width 0"},
         {"above 256 MiB",
          dib_with(plain(8, 2, 2),
-                  [](DibSpec& d) {
+                  [](DibLayout& d) {
                       d.width = 32768;
                       d.height = 8193;
                   }),
          false, "too large"},
         {"32 bits above 256 MiB",
          dib_with(plain(32, 2, 2),
-                  [](DibSpec& d) {
+                  [](DibLayout& d) {
                       d.width = 8192;
                       d.height = -8193;
                   }),
          false, "too large"},
-        {"BI_JPEG", dib_with(ok, [](DibSpec& d) { d.compression = 4; }), false,
+        {"BI_JPEG", dib_with(ok, [](DibLayout& d) { d.compression = 4; }), false,
          "unknown compression 4"},
-        {"compression 7", dib_with(ok, [](DibSpec& d) { d.compression = 7; }), false,
+        {"compression 7", dib_with(ok, [](DibLayout& d) { d.compression = 7; }), false,
          "unknown compression 7"},
-        {"RLE8 at 4 bits", dib_with(rle8(2, 2, {0, 1}), [](DibSpec& d) { d.bit_count = 4; }), false,
-         "does not fit bit count 4"},
-        {"RLE4 at 8 bits", dib_with(rle4(2, 2, {0, 1}), [](DibSpec& d) { d.bit_count = 8; }), false,
-         "does not fit bit count 8"},
+        {"RLE8 at 4 bits", dib_with(rle8(2, 2, {0, 1}), [](DibLayout& d) { d.bit_count = 4; }),
+         false, "does not fit bit count 4"},
+        {"RLE4 at 8 bits", dib_with(rle4(2, 2, {0, 1}), [](DibLayout& d) { d.bit_count = 8; }),
+         false, "does not fit bit count 8"},
         {"BI_BITFIELDS at 24 bits",
          dib_with(plain(24, 2, 2),
-                  [](DibSpec& d) {
+                  [](DibLayout& d) {
                       d.compression = 3;
                       d.masks = {0xFF0000, 0xFF00, 0xFF};
                   }),
          false, "BI_BITFIELDS needs 16 or 32 bits"},
         {"top-down RLE", dib_of(rle8(2, -2, {2, 1, 0, 0, 2, 1, 0, 1})), false, "top-down"},
-        {"colour table cut short", dib_with(ok, [](DibSpec& d) { d.clr_used = 200; }), false,
+        {"colour table cut short", dib_with(ok, [](DibLayout& d) { d.clr_used = 200; }), false,
          "colour table of 200 entries does not fit"},
         {"full table missing",
          dib_with(ok,
-                  [](DibSpec& d) {
+                  [](DibLayout& d) {
                       d.clr_used = 0;
                       d.pixels.clear();
                   }),
          false, "colour table of 256 entries does not fit"},
         {"direct colour table past the end",
-         dib_with(plain(24, 2, 2), [](DibSpec& d) { d.clr_used = 0x12341234; }), false,
+         dib_with(plain(24, 2, 2), [](DibLayout& d) { d.clr_used = 0x12341234; }), false,
          "colour table of 305402420 entries does not fit"},
         {"masks missing",
          truncated(dib_with(plain(16, 2, 2),
-                            [](DibSpec& d) {
+                            [](DibLayout& d) {
                                 d.compression = 3;
                                 d.masks = {0xF800, 0x7E0, 0x1F};
                             }),
@@ -382,14 +382,14 @@ std::vector<ErrorCase> error_cases() {
          false, "truncated colour masks"},
         {"mask with a hole",
          dib_with(plain(16, 2, 2),
-                  [](DibSpec& d) {
+                  [](DibLayout& d) {
                       d.compression = 3;
                       d.masks = {0xF0F0, 0x0F00, 0x000F};
                   }),
          false, "colour mask 0x0000f0f0 is not contiguous"},
         {"mask outside 16 bits",
          dib_with(plain(16, 2, 2),
-                  [](DibSpec& d) {
+                  [](DibLayout& d) {
                       d.compression = 3;
                       d.masks = {0x1F0000, 0x7E0, 0x1F};
                   }),
@@ -445,7 +445,7 @@ TEST(BmpErrors, EachFaultIsRefusedWithItsReason) {
 TEST(BmpErrors, EveryTruncationOfAValidPictureIsSafe) {
     // Cutting a picture anywhere gives an error, never a read past the cut.
     // Rows without padding, so that every byte counts.
-    for (const DibSpec& d :
+    for (const DibLayout& d :
          {plain(8, 4, 3), plain(24, 4, 2), rle8(4, 2, {0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 0, 1})}) {
         const std::vector<std::uint8_t> whole = build_dib(d);
         ASSERT_TRUE(raster::decode_dib(whole)) << raster::decode_dib(whole).error;
@@ -475,7 +475,7 @@ std::vector<std::vector<int>> indices(const raster::Surface& s) {
 
 struct RleCase {
     const char* what;
-    DibSpec spec;
+    DibLayout layout;
     std::vector<std::vector<int>> rows; // top row first
 };
 
@@ -502,10 +502,10 @@ TEST(BmpRle, EscapesAndRuns) {
     };
     for (const RleCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const DibResult r = raster::decode_dib(build_dib(c.spec));
+        const DibResult r = raster::decode_dib(build_dib(c.layout));
         ASSERT_TRUE(r) << r.error;
         EXPECT_EQ(r.dib->image.format(),
-                  c.spec.bit_count == 4 ? PixelFormat::Index4 : PixelFormat::Index8);
+                  c.layout.bit_count == 4 ? PixelFormat::Index4 : PixelFormat::Index8);
         EXPECT_EQ(indices(r.dib->image), c.rows);
         EXPECT_EQ(r.dib->colour_count, 4u);
     }
@@ -528,9 +528,9 @@ void put_le(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     }
 }
 
-DibSpec bitfields(std::uint32_t header_size, std::uint16_t bits, std::vector<std::uint32_t> masks,
-                  std::vector<std::uint32_t> raw) {
-    DibSpec d;
+DibLayout bitfields(std::uint32_t header_size, std::uint16_t bits, std::vector<std::uint32_t> masks,
+                    std::vector<std::uint32_t> raw) {
+    DibLayout d;
     d.header_size = header_size;
     d.bit_count = bits;
     d.compression = 3;
@@ -579,7 +579,7 @@ TEST(BmpBitfields, MasksInEveryHeaderForm) {
 
 TEST(BmpBitfields, MasksOfARgbHeaderAreIgnored) {
     // A V4 header always has room for masks; without BI_BITFIELDS they mean nothing.
-    DibSpec d = bitfields(108, 16, {0x0F00, 0x00F0, 0x000F}, {0x7C00});
+    DibLayout d = bitfields(108, 16, {0x0F00, 0x00F0, 0x000F}, {0x7C00});
     d.compression = 0;
     const DibResult r = raster::decode_dib(build_dib(d));
     ASSERT_TRUE(r) << r.error;
@@ -589,7 +589,7 @@ TEST(BmpBitfields, MasksOfARgbHeaderAreIgnored) {
 
 TEST(BmpLayout, RowOrderPaddingAndUnusedBytes) {
     // 24 bits, 1 pixel wide: rows are padded to 4 bytes; bottom-up unless the height is negative.
-    DibSpec d = plain(24, 1, 2);
+    DibLayout d = plain(24, 1, 2);
     d.pixels = {0x01, 0x02, 0x03, 0xAA, 0x04, 0x05, 0x06, 0xAA};
     const DibResult up = raster::decode_dib(build_dib(d));
     ASSERT_TRUE(up) << up.error;
@@ -604,7 +604,7 @@ TEST(BmpLayout, RowOrderPaddingAndUnusedBytes) {
     EXPECT_TRUE(raster::decode_dib(build_dib(d)));
 
     // 32 bits: the unused byte is not carried into the picture.
-    DibSpec x = plain(32, 1, 1);
+    DibLayout x = plain(32, 1, 1);
     x.pixels = {0x10, 0x20, 0x30, 0xFF};
     const DibResult rx = raster::decode_dib(build_dib(x));
     ASSERT_TRUE(rx) << rx.error;
@@ -613,7 +613,7 @@ TEST(BmpLayout, RowOrderPaddingAndUnusedBytes) {
     EXPECT_EQ(pixel, 0x00302010u);
 
     // 1 bit, 3 wide: bits past the last pixel stay 0 in the decoded row.
-    DibSpec m = plain(1, 3, 1);
+    DibLayout m = plain(1, 3, 1);
     m.pixels = {0xBF, 0xFF, 0xFF, 0xFF};
     const DibResult rm = raster::decode_dib(build_dib(m));
     ASSERT_TRUE(rm) << rm.error;
@@ -623,17 +623,17 @@ TEST(BmpLayout, RowOrderPaddingAndUnusedBytes) {
 TEST(BmpColourTable, LengthRules) {
     struct Case {
         const char* what;
-        DibSpec spec;
+        DibLayout layout;
         std::size_t taken;
     };
     auto with_table = [](std::uint16_t bits, std::uint32_t clr_used, std::size_t stored) {
-        DibSpec d = plain(bits, 2, 1);
+        DibLayout d = plain(bits, 2, 1);
         d.clr_used = clr_used;
         d.table.assign(stored, Rgb{1, 2, 3});
         d.table[0] = Rgb{10, 20, 30};
         return d;
     };
-    DibSpec core = with_table(4, 0, 16);
+    DibLayout core = with_table(4, 0, 16);
     core.header_size = 12;
     const Case cases[] = {
         {"biClrUsed 0 at 8 bits is 256", with_table(8, 0, 256), 256},
@@ -645,7 +645,7 @@ TEST(BmpColourTable, LengthRules) {
         {"direct colour carries a table, not taken", with_table(24, 2, 2), 0},
         {"direct colour with bit fields and a table",
          [] {
-             DibSpec d = bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0xFFFF, 0});
+             DibLayout d = bitfields(40, 16, {0xF800, 0x07E0, 0x001F}, {0xFFFF, 0});
              d.clr_used = 3;
              d.table.assign(3, Rgb{9, 9, 9});
              return d;
@@ -654,12 +654,12 @@ TEST(BmpColourTable, LengthRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DibSpec spec = c.spec;
+        DibLayout layout = c.layout;
         // Pixel data that shows where it was read from: the first byte is 0xFF.
-        std::fill(spec.pixels.begin(), spec.pixels.end(), 0);
-        spec.pixels[0] = 0xFF;
-        spec.pixels[1] = 0xFF;
-        const DibResult r = raster::decode_dib(build_dib(spec));
+        std::fill(layout.pixels.begin(), layout.pixels.end(), 0);
+        layout.pixels[0] = 0xFF;
+        layout.pixels[1] = 0xFF;
+        const DibResult r = raster::decode_dib(build_dib(layout));
         ASSERT_TRUE(r) << r.error;
         EXPECT_EQ(r.dib->colour_count, c.taken);
         ASSERT_EQ(r.dib->image.palette().size(), c.taken);
@@ -673,7 +673,7 @@ TEST(BmpColourTable, LengthRules) {
 }
 
 TEST(BmpFile, PixelOffset) {
-    DibSpec d = plain(8, 2, 1);
+    DibLayout d = plain(8, 2, 1);
     d.pixels = {7, 8, 0, 0};
     auto first_pixel = [](const std::vector<std::uint8_t>& file) {
         const DibResult r = raster::decode_bmp_file(file);
@@ -699,7 +699,7 @@ TEST(BmpFile, PixelOffset) {
 }
 
 TEST(BmpCoreHeader, OneBitWithThreeByteEntries) {
-    DibSpec d = plain(1, 9, 2);
+    DibLayout d = plain(1, 9, 2);
     d.header_size = 12;
     d.clr_used = 0;
     d.table = {{0, 0, 255}, {255, 255, 0}};

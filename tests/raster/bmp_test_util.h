@@ -147,8 +147,8 @@ inline std::string corpus_path(const std::string& name) {
     return std::string(STARFALL_TESTDATA_DIR) + "/bmpsuite/" + name;
 }
 
-// The fields of a small DIB to build; the defaults make a valid 2x2 8-bit picture.
-struct DibSpec {
+// The layout of a small test DIB, field by field; the defaults make a valid 2x2 8-bit picture.
+struct DibLayout {
     std::uint32_t header_size = 40;
     std::int32_t width = 2;
     std::int32_t height = 2;
@@ -171,7 +171,7 @@ inline void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
-inline std::vector<std::uint8_t> build_dib(const DibSpec& d) {
+inline std::vector<std::uint8_t> build_dib(const DibLayout& d) {
     std::vector<std::uint8_t> out;
     put32(out, d.header_size);
     if (d.header_size == 12) {
@@ -210,7 +210,7 @@ inline std::vector<std::uint8_t> build_dib(const DibSpec& d) {
 
 // A BMP file around a DIB; off_bits 0 puts the pixels right after the colour table, `gap` bytes
 // of filler go between the table and the pixels.
-inline std::vector<std::uint8_t> build_file(const DibSpec& d, std::uint32_t off_bits = 0,
+inline std::vector<std::uint8_t> build_file(const DibLayout& d, std::uint32_t off_bits = 0,
                                             std::size_t gap = 0) {
     std::vector<std::uint8_t> dib = build_dib(d);
     const std::size_t pixel_at = dib.size() - d.pixels.size();
