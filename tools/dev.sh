@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Set-up, build and test in one place.
-#   tools/dev.sh run PROGRAM   install what is missing, build, start build/bin/PROGRAM
-#   tools/dev.sh test          install what is missing, build, run every test (also under ASan/UBSan)
-#   tools/dev.sh build         install what is missing and build
-#   tools/dev.sh bench         build and run the benchmarks
+# Set-up, build and test in one place; `tools/dev.sh help` says what it does.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
+programs=(glimmer skiff reel)
 
+usage() {
+    cat <<'TEXT'
+Usage: tools/dev.sh COMMAND [ARGUMENT]
+
+Commands:
+  run PROGRAM   install what building and running need (Debian 12), build PROGRAM alone and
+                start it; PROGRAM is glimmer, skiff or reel, and options after it go to the program
+  build         install what building needs and build everything, tests and benchmarks included
+  test          install what testing needs, build, and run every test (also under ASan/UBSan)
+  bench         build and run the benchmarks
+  help          show this text
+
+Missing packages are installed with apt-get (through sudo when not run as root).
+TEXT
+}
+
+# Installs the packages of the given lists that are not installed yet.
 install_packages() {
-    local missing=()
+    local missing=() pkg
     while read -r pkg; do
         [[ -z "$pkg" || "$pkg" == \#* ]] && continue
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-    done < <(cat "${lists[@]}")
+    done < <(cat "$@")
     ((${#missing[@]} == 0)) && return 0
     echo "installing: ${missing[*]}"
     local sudo=()
@@ -23,47 +37,78 @@ install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+run_packages=(tools/debian-packages.txt)
+test_packages=(tools/debian-packages.txt tools/debian-packages-test.txt)
+
+# A build with tests when GoogleTest is there; `run` works without it.
+configure_main() {
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTARFALL_WERROR=ON \
+        -DSTARFALL_REQUIRE_TESTDATA="${STARFALL_REQUIRE_TESTDATA:-OFF}" "$@" >/dev/null
+}
+
 build_main() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTARFALL_WERROR=ON >/dev/null
+    configure_main -DSTARFALL_TESTS=ON -DSTARFALL_BENCH=ON
     cmake --build build -j "$jobs"
 }
 
 build_sanitized() {
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DSTARFALL_SANITIZE=ON -DSTARFALL_WERROR=ON -DSTARFALL_BENCH=OFF >/dev/null
+        -DSTARFALL_SANITIZE=ON -DSTARFALL_WERROR=ON -DSTARFALL_BENCH=OFF \
+        -DSTARFALL_REQUIRE_TESTDATA="${STARFALL_REQUIRE_TESTDATA:-OFF}" >/dev/null
     cmake --build build-asan -j "$jobs"
+}
+
+how_it_ends() {
+    case "$1" in
+    glimmer) echo "Escape or F12 ends glimmer (so does Alt+F4)." ;;
+    *) echo "A left click ends $1 (so does Alt+F4)." ;;
+    esac
 }
 
 cmd=${1:-}
 case "$cmd" in
 run)
     prog=${2:-skiff}
-    install_packages
-    build_main
-    exec "build/bin/$prog"
+    if [[ ! " ${programs[*]} " =~ " $prog " ]]; then
+        echo "tools/dev.sh: no program '$prog'; the programs are: ${programs[*]}" >&2
+        exit 2
+    fi
+    install_packages "${run_packages[@]}"
+    # Tests stay as they are configured; only the program is built.
+    if [[ -f build/CMakeCache.txt ]]; then configure_main; else configure_main -DSTARFALL_TESTS=OFF -DSTARFALL_BENCH=OFF; fi
+    cmake --build build -j "$jobs" --target "$prog"
+    how_it_ends "$prog"
+    exec "build/bin/$prog" "${@:3}"
     ;;
 build)
-    install_packages
+    install_packages "${test_packages[@]}"
     build_main
     ;;
 test)
-    install_packages
+    install_packages "${test_packages[@]}"
     build_main
-    (cd build && ctest --output-on-failure -j "$jobs")
+    (cd build && ctest --output-on-failure -j "$jobs" -LE soak)
     build_sanitized
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
     # End-to-end runs stay in the first build: on a real display SDL loads and unloads GL drivers
     # whose allocations LeakSanitizer cannot tell from ours.
-    (cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'no-sanitizer|e2e')
+    (cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'no-sanitizer|e2e|soak')
     ;;
 bench)
-    install_packages
+    install_packages "${test_packages[@]}"
     build_main
-    for b in build/bench/*; do [[ -x "$b" ]] && "$b"; done
+    for b in build/bench/*; do [[ -x "$b" && -f "$b" ]] && "$b"; done
+    ;;
+help | -h | --help)
+    usage
+    ;;
+"")
+    usage
     ;;
 *)
-    sed -n '2,6p' "$0"
+    echo "tools/dev.sh: unknown command '$cmd'" >&2
+    usage >&2
     exit 2
     ;;
 esac
