@@ -60,18 +60,23 @@ class OwlProgramTest(unittest.TestCase):
                 if same / (same + differ) > 0.85:
                     first = shot
                     break
-            # The background covers the screen; the sprites cover a small part of it.
+            # The background covers the screen.
             self.assertIsNotNone(first, f"background match {same}/{same + differ}")
-            self.assertGreater(differ, 40, "no sprites visible over the background")
+            # The sprites cover a small part of it, but not at every instant: with two sprites
+            # both may be inside the text areas left out of the comparison, on top of each other,
+            # or broken up after a collision. So they must show in one of the shots that follow.
+            most_sprite = differ
 
             # The teletype types for about four of every 4.3 seconds.
             green, shot = self.teletype_green(first), first
             deadline = time.time() + 6
-            while green <= 50 and time.time() < deadline:
+            while (green <= 50 or most_sprite <= 40) and time.time() < deadline:
                 time.sleep(0.3)
                 shot = x.screenshot()
-                green = self.teletype_green(shot)
+                green = max(green, self.teletype_green(shot))
+                most_sprite = max(most_sprite, self.background_match(shot, expected)[1])
             self.assertGreater(green, 50, "no teletype text")
+            self.assertGreater(most_sprite, 40, "no sprites visible over the background")
 
             first = shot
             time.sleep(1.0)
