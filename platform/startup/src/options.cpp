@@ -82,8 +82,8 @@ std::string help_text(const ProgramInfo& program) {
         width = std::max(width, spelled(spec).size());
     for (const OptionSpec& spec : option_table()) {
         const std::string left = spelled(spec);
-        text += "  " + left + std::string(width - left.size() + 2, ' ') +
-                std::string(spec.help) + "\n";
+        text +=
+            "  " + left + std::string(width - left.size() + 2, ' ') + std::string(spec.help) + "\n";
     }
     return text;
 }

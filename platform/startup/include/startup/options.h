@@ -18,7 +18,7 @@ struct Options {
 
 struct ParseResult {
     std::optional<Options> options; // empty on an error
-    std::string error;               // one line, without the program's name
+    std::string error;              // one line, without the program's name
 };
 
 ParseResult parse_options(const std::vector<std::string_view>& args);
