@@ -379,26 +379,6 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     return TRUE;
 }
 
-int WINAPI GetDeviceCaps(HDC hdc, int index) {
-    Dc* dc = find_dc(hdc);
-    if (!dc)
-        return 0;
-    raster::Surface* s = surface_of(*dc);
-    auto& host = win32::host();
-    switch (index) {
-    case BITSPIXEL:
-        return dc->kind == Dc::Kind::Screen || !s ? 32 : raster::bits_per_pixel(s->format());
-    case PLANES:
-        return 1;
-    case HORZRES:
-        return dc->kind == Dc::Kind::Surface && s ? s->width() : host.screen_width();
-    case VERTRES:
-        return dc->kind == Dc::Kind::Surface && s ? s->height() : host.screen_height();
-    default:
-        return 0;
-    }
-}
-
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     Dc* dc = find_dc(hdc);
     if (!dc || cx < 0 || cy < 0)
@@ -634,11 +614,6 @@ int WINAPI GetBkMode(HDC hdc) {
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF colour) {
     Dc* d = find_dc(hdc);
     return d ? std::exchange(d->state.bk_colour, colour & 0xFFFFFF) : CLR_INVALID;
-}
-
-COLORREF WINAPI GetBkColor(HDC hdc) {
-    Dc* d = find_dc(hdc);
-    return d ? d->state.bk_colour : CLR_INVALID;
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF colour) {

@@ -133,17 +133,6 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     return ATOM(0xC000 + c.classes.size());
 }
 
-BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) {
-    if (!name || IS_INTRESOURCE(name))
-        return FALSE;
-    auto& c = ctx();
-    const std::string key = lower(name);
-    for (auto& [h, w] : c.windows)
-        if (w->class_key == key)
-            return FALSE;
-    return c.classes.erase(key) ? TRUE : FALSE;
-}
-
 HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE inst, LPVOID param) {
@@ -308,14 +297,6 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     return TRUE;
 }
 
-BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
-    Window* w = find_window(hwnd);
-    if (!w || !rect)
-        return FALSE;
-    *rect = RECT{w->x, w->y, w->x + w->w, w->y + w->h};
-    return TRUE;
-}
-
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
     Window* w = find_window(hwnd);
     if (!w || index != GWLP_USERDATA)
@@ -388,24 +369,6 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     if (!w)
         return FALSE;
     invalidate(*w, r ? &*r : nullptr, erase != FALSE);
-    return TRUE;
-}
-
-BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
-    Window* w = find_window(hwnd);
-    if (!w)
-        return FALSE;
-    if (!rect) {
-        w->invalid = {};
-        w->erase_pending = false;
-        return TRUE;
-    }
-    // The invalid area is kept as one rectangle: validating one that covers it clears it.
-    const raster::Rect r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
-    if (raster::intersect(w->invalid, r) == w->invalid) {
-        w->invalid = {};
-        w->erase_pending = false;
-    }
     return TRUE;
 }
 
