@@ -44,7 +44,7 @@ HRESULT restoreAll(void)
 }
 
 // Decides what to do with a blit or flip result. TRUE means the call is to be made again;
-// otherwise *pbDone tells whether the step is done (DD_OK) or the frame must end.
+// otherwise *pbEndFrame is TRUE when the frame must end and FALSE when the step is done (DD_OK).
 static BOOL retryResult(HRESULT* pddrval, BOOL* pbEndFrame)
 {
     *pbEndFrame = FALSE;

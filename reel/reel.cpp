@@ -29,6 +29,8 @@ class TZScrWindow : public TZSpriteWindow<10> {
             CFrame[i] = 0;
     }
 
+    // A spare entry past the 36 frames: Cel[REEL_FRAMES] and Mono[REEL_FRAMES] stay null and are
+    // never drawn, since SlotTicked wraps CFrame to 0 on reaching REEL_FRAMES.
     TBitmap* Cel[REEL_FRAMES + 1];
     TBitmap* Mono[REEL_FRAMES + 1];
     int CFrame[REEL_FRAMES];
@@ -52,7 +54,8 @@ TZScrWindow::TZScrWindow(TWindow* parent, const char* title)
     srand((unsigned)time(0));
     NUM_SPRITES = 2;
 
-    // frame f is picture 2f + 2 with its mask 2f + 3; a sprite starts anywhere but the last frame
+    // frame f is picture 2f + 2 with its mask 2f + 3; % 35 (REEL_FRAMES - 1) starts a sprite
+    // anywhere but the last frame, which it first reaches by advancing
     for (int f = 0; f < REEL_FRAMES; f++) {
         Cel[f] = new TBitmap(*GetModule(), 2 * f + 2);
         Mono[f] = new TBitmap(*GetModule(), 2 * f + 3);
