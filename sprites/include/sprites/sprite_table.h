@@ -1,12 +1,14 @@
 #pragma once
 // The sprite table of skiff and reel and the rules that move it, written once with the slot
-// capacity as a parameter (skiff 12, reel 10). The window holds one table and its members of
-// the same names forward here, passing the client size (read at every step) and the runtime's
-// generator as the random source: any callable returning a fresh non-negative integer.
+// capacity as a parameter (skiff 12, reel 10). The sprite window derives from one table, and
+// its members of the same names forward here, passing the client size (read at every step) and
+// the runtime's generator as the random source: any callable returning a fresh non-negative
+// integer.
 //
-//   sprites::SpriteTable<12> Sprites;
-//   void TZScrWindow::CNewXY() { Sprites.CNewXY(WSize.x, WSize.y); }
-//   void TZScrWindow::DoCreate(int index) { Sprites.DoCreate(index, _lrand); }
+//   template <int Slots>
+//   class TZSpriteWindow : public TFrameWindow, protected sprites::SpriteTable<Slots> { ... };
+//   void TZSpriteWindow<Slots>::CNewXY() { SpriteTable::CNewXY(WSize.x, WSize.y); }
+//   void TZSpriteWindow<Slots>::DoCreate(int index) { SpriteTable::DoCreate(index, _lrand); }
 //
 // Integer arithmetic only; nothing here draws. Slots 0..NUM_SPRITES-1 are in play.
 

@@ -47,10 +47,9 @@ class TZSpriteWindow : public TFrameWindow, protected sprites::SpriteTable<Slots
     void EvTimer(uint);
     void EvSize(uint sizeType, TSize& size);
 
+    // The motion step; the table's own ColCheck and CheckFlagStatus run inside it.
     void CNewXY();
-    void ColCheck(int index);
     void InitSpriteLocations();
-    void CheckFlagStatus();
     void DoDestroy(int index);
     void DoCreate(int index);
 
@@ -102,8 +101,7 @@ template <class TWindowClass> class TZSpriteApp : public TApplication {
 template <int Slots>
 TZSpriteWindow<Slots>::TZSpriteWindow(TWindow* parent, const char* title)
     : TFrameWindow(parent, title, 0, false, 0), Timer(0), Intro_Timer(0), ScratchBmp(0),
-      StrchedBmp(0), Background(0), TXTEffects(0), TXT2(0)
-{
+      StrchedBmp(0), Background(0), TXTEffects(0), TXT2(0) {
     GetCursorPos(&mouseXY);
     ShowCursor(FALSE);
     Attr.Style = WS_POPUP;
@@ -113,16 +111,14 @@ TZSpriteWindow<Slots>::TZSpriteWindow(TWindow* parent, const char* title)
     Attr.H = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
 }
 
-template <int Slots> TZSpriteWindow<Slots>::~TZSpriteWindow()
-{
+template <int Slots> TZSpriteWindow<Slots>::~TZSpriteWindow() {
     delete ScratchBmp;
     delete StrchedBmp;
     delete TXTEffects;
     delete TXT2;
 }
 
-template <int Slots> void TZSpriteWindow<Slots>::MakeTextEffects()
-{
+template <int Slots> void TZSpriteWindow<Slots>::MakeTextEffects() {
     TXTEffects = new ZTextUtils(550, 320);
     TXT2 = new ZTextUtils(0, 550);
     TXT2->Set_ColorDir(5);
@@ -133,9 +129,7 @@ template <int Slots> void TZSpriteWindow<Slots>::MakeTextEffects()
 }
 
 // The message map: the timer and size handlers here; the program adds the left button.
-template <int Slots>
-int TZSpriteWindow<Slots>::Find(TEventInfo& eventInfo, TEqualOperator equal)
-{
+template <int Slots> int TZSpriteWindow<Slots>::Find(TEventInfo& eventInfo, TEqualOperator equal) {
     static const TResponseTableEntry<TZSpriteWindow> entries[] = {
         EV_WM_TIMER,
         EV_WM_SIZE,
@@ -147,23 +141,21 @@ int TZSpriteWindow<Slots>::Find(TEventInfo& eventInfo, TEqualOperator equal)
 // The two work bitmaps and the 10 ms timer. The stretched copy is 850 x 650, or as large as the
 // window where the window is larger, so that a screen beyond that size gets background
 // everywhere instead of stale pixels.
-template <int Slots> void TZSpriteWindow<Slots>::SetupWindow()
-{
+template <int Slots> void TZSpriteWindow<Slots>::SetupWindow() {
     TFrameWindow::SetupWindow();
 
     TClientDC dc(HWindow);
     ScratchBmp = new TBitmap(dc, sprites::kScratchSize, sprites::kScratchSize, false);
-    StrchedBmp = new TBitmap(dc, Attr.W > sprites::kStretchedWidth ? Attr.W : sprites::kStretchedWidth,
-                             Attr.H > sprites::kStretchedHeight ? Attr.H : sprites::kStretchedHeight,
-                             false);
+    StrchedBmp =
+        new TBitmap(dc, Attr.W > sprites::kStretchedWidth ? Attr.W : sprites::kStretchedWidth,
+                    Attr.H > sprites::kStretchedHeight ? Attr.H : sprites::kStretchedHeight, false);
     Timer = (int)SetTimer(HWindow, 1, 10, 0);
     if (Timer == 0)
         MessageBox("NO TIMERS T1", "Error", MB_OK);
 }
 
 // Records the size and stretches the picture once; every later draw copies from the result.
-template <int Slots> void TZSpriteWindow<Slots>::EvSize(uint sizeType, TSize& size)
-{
+template <int Slots> void TZSpriteWindow<Slots>::EvSize(uint sizeType, TSize& size) {
     TFrameWindow::EvSize(sizeType, size);
     WSize.x = size.cx;
     WSize.y = size.cy;
@@ -183,15 +175,15 @@ template <int Slots> void TZSpriteWindow<Slots>::EvSize(uint sizeType, TSize& si
 }
 
 // The stretched background, then every slot in play at its last drawn place.
-template <int Slots> void TZSpriteWindow<Slots>::Paint(TDC& dc, bool, TRect&)
-{
+template <int Slots> void TZSpriteWindow<Slots>::Paint(TDC& dc, bool, TRect&) {
     TMemoryDC memDC(dc);
     memDC.SelectObject(*StrchedBmp);
     dc.BitBlt(0, 0, WSize.x, WSize.y, memDC, 0, 0, SRCCOPY);
     for (int i = 0; i < NUM_SPRITES; i++) {
         sprites::SlotImages pictures = SlotPictures(i);
         memDC.SelectObject(*pictures.Mask);
-        dc.BitBlt(OldX[i], OldY[i], sprites::kSpriteSize, sprites::kSpriteSize, memDC, 0, 0, SRCAND);
+        dc.BitBlt(OldX[i], OldY[i], sprites::kSpriteSize, sprites::kSpriteSize, memDC, 0, 0,
+                  SRCAND);
         memDC.SelectObject(*pictures.Image);
         dc.BitBlt(OldX[i], OldY[i], sprites::kSpriteSize, sprites::kSpriteSize, memDC, 0, 0,
                   SRCPAINT);
@@ -200,8 +192,7 @@ template <int Slots> void TZSpriteWindow<Slots>::Paint(TDC& dc, bool, TRect&)
 
 // One tick: add a slot every 500 ticks, move the table, redraw every slot through one
 // off-screen composed copy, then run the teletype and the banner over the scene.
-template <int Slots> void TZSpriteWindow<Slots>::EvTimer(uint)
-{
+template <int Slots> void TZSpriteWindow<Slots>::EvTimer(uint) {
     Intro_Timer++;
     if (Intro_Timer >= sprites::kAddPeriod) {
         DoCreate(NUM_SPRITES);
@@ -256,8 +247,8 @@ template <int Slots> void TZSpriteWindow<Slots>::EvTimer(uint)
 
 // The update rectangle, composed from the background alone into the scratch bitmap.
 template <int Slots>
-sprites::UpdateRect TZSpriteWindow<Slots>::ComposeBackground(TMemoryDC& bits, TMemoryDC& back, int i)
-{
+sprites::UpdateRect TZSpriteWindow<Slots>::ComposeBackground(TMemoryDC& bits, TMemoryDC& back,
+                                                             int i) {
     sprites::UpdateRect r = sprites::update_rect(X[i], Y[i], OldX[i], OldY[i]);
     back.SelectObject(*ScratchBmp);
     bits.SelectObject(*StrchedBmp);
@@ -267,8 +258,7 @@ sprites::UpdateRect TZSpriteWindow<Slots>::ComposeBackground(TMemoryDC& bits, TM
 
 // One copy to the window erases the old image and shows the new one.
 template <int Slots>
-void TZSpriteWindow<Slots>::DrawActive(TDC& winDC, TMemoryDC& bits, TMemoryDC& back, int i)
-{
+void TZSpriteWindow<Slots>::DrawActive(TDC& winDC, TMemoryDC& bits, TMemoryDC& back, int i) {
     sprites::UpdateRect r = ComposeBackground(bits, back, i);
     sprites::SlotImages pictures = SlotPictures(i);
     bits.SelectObject(*pictures.Mask);
@@ -283,8 +273,7 @@ void TZSpriteWindow<Slots>::DrawActive(TDC& winDC, TMemoryDC& bits, TMemoryDC& b
 // Frames 1 to 4 show the sprite shrunk to 50, 40, 30 and 20 pixels at the rectangle's top-left
 // corner; frame 5 only puts the background back.
 template <int Slots>
-void TZSpriteWindow<Slots>::DrawDestruction(TDC& winDC, TMemoryDC& bits, TMemoryDC& back, int i)
-{
+void TZSpriteWindow<Slots>::DrawDestruction(TDC& winDC, TMemoryDC& bits, TMemoryDC& back, int i) {
     sprites::UpdateRect r = ComposeBackground(bits, back, i);
     int f = Dest_Frame[i];
     if (f < 5) {
@@ -299,32 +288,18 @@ void TZSpriteWindow<Slots>::DrawDestruction(TDC& winDC, TMemoryDC& bits, TMemory
     winDC.BitBlt(r.bx, r.by, r.bw, r.bh, back, 0, 0, SRCCOPY);
 }
 
-template <int Slots> void TZSpriteWindow<Slots>::CNewXY()
-{
+template <int Slots> void TZSpriteWindow<Slots>::CNewXY() {
     SpriteTable::CNewXY(WSize.x, WSize.y);
 }
 
-template <int Slots> void TZSpriteWindow<Slots>::ColCheck(int index)
-{
-    SpriteTable::ColCheck(index, WSize.x, WSize.y);
-}
-
-template <int Slots> void TZSpriteWindow<Slots>::InitSpriteLocations()
-{
+template <int Slots> void TZSpriteWindow<Slots>::InitSpriteLocations() {
     SpriteTable::InitSpriteLocations(_lrand);
 }
 
-template <int Slots> void TZSpriteWindow<Slots>::CheckFlagStatus()
-{
-    SpriteTable::CheckFlagStatus();
-}
-
-template <int Slots> void TZSpriteWindow<Slots>::DoDestroy(int index)
-{
+template <int Slots> void TZSpriteWindow<Slots>::DoDestroy(int index) {
     SpriteTable::DoDestroy(index);
 }
 
-template <int Slots> void TZSpriteWindow<Slots>::DoCreate(int index)
-{
+template <int Slots> void TZSpriteWindow<Slots>::DoCreate(int index) {
     SpriteTable::DoCreate(index, _lrand);
 }
