@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,7 +17,7 @@ using rc_test::Scratch;
 const std::filesystem::path kFixtures =
     std::filesystem::path(STARFALL_SOURCE_DIR) / "tests/rc/fixtures";
 
-class Compiler : public ::testing::Test {
+class RcCompiler : public ::testing::Test {
   protected:
     void SetUp() override {
         scratch.copy(kFixtures / "art/tiny.bmp", "art/tiny.bmp");
@@ -37,7 +38,7 @@ class Compiler : public ::testing::Test {
     Scratch scratch;
 };
 
-TEST_F(Compiler, ReadsNamesIdsCommentsAndOptions) {
+TEST_F(RcCompiler, ReadsNamesIdsCommentsAndOptions) {
     const std::string text = "\xEF\xBB\xBF// skiff's pictures\n"
                              "\n"
                              "   \t\n"
@@ -73,13 +74,13 @@ TEST_F(Compiler, ReadsNamesIdsCommentsAndOptions) {
     }
 }
 
-TEST_F(Compiler, EmptyDescriptionIsNoError) {
+TEST_F(RcCompiler, EmptyDescriptionIsNoError) {
     rc::Description d = parse("// nothing yet\n\n");
     EXPECT_TRUE(d.ok());
     EXPECT_TRUE(d.resources.empty());
 }
 
-TEST_F(Compiler, ErrorsNameFileAndLine) {
+TEST_F(RcCompiler, ErrorsNameFileAndLine) {
     struct Case {
         const char* line;
         const char* message;
@@ -113,7 +114,7 @@ TEST_F(Compiler, ErrorsNameFileAndLine) {
     }
 }
 
-TEST_F(Compiler, DuplicatesAreErrorsWhateverTheCase) {
+TEST_F(RcCompiler, DuplicatesAreErrorsWhateverTheCase) {
     rc::Description d = parse("ALL BITMAP \"art/tiny.bmp\"\n"
                               "3 BITMAP \"art/tiny.bmp\"\n"
                               "all BITMAP \"art/tiny.bmp\"\n"
@@ -127,7 +128,7 @@ TEST_F(Compiler, DuplicatesAreErrorsWhateverTheCase) {
         << d.errors[1];
 }
 
-TEST_F(Compiler, EveryBadLineIsReported) {
+TEST_F(RcCompiler, EveryBadLineIsReported) {
     rc::Description d = parse("1 BITMAP \"art/tiny.bmp\"\n"
                               "2 ICON \"x.ico\"\n"
                               "// fine\n"
@@ -137,10 +138,197 @@ TEST_F(Compiler, EveryBadLineIsReported) {
     EXPECT_NE(d.errors[1].find("prog.rc:4: error:"), std::string::npos);
 }
 
-TEST_F(Compiler, MissingDescriptionIsAnError) {
+TEST_F(RcCompiler, MissingDescriptionIsAnError) {
     rc::Description d = rc::read_description(scratch.path() / "absent.rc");
     ASSERT_EQ(d.errors.size(), 1u);
     EXPECT_NE(d.errors[0].find("absent.rc: error: cannot read"), std::string::npos);
+}
+
+bool printable_only(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+const std::string kHuge(10 << 20, 'x');
+
+TEST_F(RcCompiler, HostileFileNamesAreErrors) {
+    // Each of these names a file that exists, so a name read past the bad byte would load.
+    scratch.copy(kFixtures / "art/tiny.bmp", "x");
+    struct Case {
+        std::string written;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::string("x\0junk.bmp", 10), "file name 'x\\x00junk.bmp' holds a NUL byte"},
+        {"x\rstatic_assert(false);", "holds the control character \\x0D"},
+        {"x\x1b[2J", "file name 'x\\x1B[2J' holds the control character \\x1B"},
+        {"x\x7f", "holds the control character \\x7F"},
+        {"art\ttiny.bmp", "holds the control character \\x09"},
+        {"art\\\\\\tiny.bmp", "holds the invalid escape \\\\\\ (a separator is written"},
+        {"art\\\"\"tiny.bmp", "holds the invalid escape \\\" (a quote is written \"\")"},
+        {"art\\", "holds the invalid escape \\\""},
+        {std::string(1 << 20, '\\') + "x", "invalid escape " + std::string(80, '\\') + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rc::shown(c.written, 40));
+        rc::Description d =
+            parse("2 BITMAP \"art/tiny.bmp\"\n1 BITMAP \"" + c.written + "\"\n// after\n");
+        EXPECT_EQ(d.resources.size(), 1u);
+        EXPECT_EQ(d.errors.size(), 1u);
+        if (d.errors.size() != 1) {
+            continue;
+        }
+        const std::string prefix = (scratch.path() / "prog.rc").string() + ":2: error: ";
+        EXPECT_EQ(d.errors[0].rfind(prefix, 0), 0u) << d.errors[0];
+        EXPECT_NE(d.errors[0].find(c.message), std::string::npos) << d.errors[0];
+        EXPECT_TRUE(printable_only(d.errors[0])) << d.errors[0];
+    }
+}
+
+TEST_F(RcCompiler, ValidEscapesStillWork) {
+    scratch.copy(kFixtures / "art/tiny.bmp", "q\"uote.bmp");
+    scratch.copy(kFixtures / "art/tiny.bmp", "\xC3\xBC"
+                                             "ber.bmp");
+    scratch.copy(kFixtures / "art/tiny.bmp", "star*/tiny.bmp");
+    struct Case {
+        const char* written;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"art\\tiny.bmp", "art/tiny.bmp"},
+        {"art\\\\tiny.bmp", "art/tiny.bmp"},
+        {"sub\\dir\\\\every_byte.bmp", "sub/dir/every_byte.bmp"},
+        {"q\"\"uote.bmp", "q\"uote.bmp"},
+        {"\xC3\xBC"
+         "ber.bmp",
+         "\xC3\xBC"
+         "ber.bmp"},
+        {"star*/tiny.bmp", "star*/tiny.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        rc::Description d = parse(std::string("1 BITMAP \"") + c.written + "\"\n");
+        ASSERT_TRUE(d.ok()) << d.errors.front();
+        ASSERT_EQ(d.resources.size(), 1u);
+        EXPECT_EQ(d.resources[0].file.generic_string(), c.file);
+        EXPECT_EQ(d.resources[0].dib, minus_file_header(c.file));
+    }
+}
+
+TEST_F(RcCompiler, MessagesShowBytesEscapedAndCut) {
+    const std::string cut = std::string(80, 'x') + "...";
+    const std::string nines(10 << 20, '9');
+    struct Case {
+        std::string text; // follows a good first line
+        int line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"\x1b[2J BITMAP \"art/tiny.bmp\"", 2, "bad resource name '\\x1B[2J'"},
+        {std::string("1\0 BITMAP \"art/tiny.bmp\"", 24), 2, "bad resource identifier '1\\x00'"},
+        {"\"\x1b]0;owned\x07\"", 2, "unknown statement '\"\\x1B]0;owned\\x07\"'"},
+        {"1 \xff\xfe BITMAP", 2, "unknown statement '\\xFF\\xFE'"},
+        {"1 " + kHuge + " \"art/tiny.bmp\"", 2, "unknown statement '" + cut + "'"},
+        {"1 BITMAP \"" + kHuge + "\"", 2, "cannot open '" + cut + "'"},
+        {"1 BITMAP \"art/tiny.bmp\" " + kHuge, 2, "unexpected '" + cut + "' after"},
+        {"1 BITMAP " + kHuge, 2, "found '" + cut + "'"},
+        {nines + " BITMAP \"art/tiny.bmp\"", 2,
+         "identifier " + std::string(80, '9') + "... is out of range"},
+        {"X" + kHuge + " BITMAP \"art/tiny.bmp\"\nx" + kHuge + " BITMAP \"art/tiny.bmp\"", 3,
+         "duplicate resource X" + std::string(79, 'X') + "... (first defined at line 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rc::shown(c.text, 40));
+        rc::Description d = parse("2 BITMAP \"art/tiny.bmp\"\n" + c.text + "\n");
+        EXPECT_EQ(d.errors.size(), 1u);
+        if (d.errors.size() != 1) {
+            continue;
+        }
+        const std::string prefix =
+            (scratch.path() / "prog.rc").string() + ":" + std::to_string(c.line) + ": error: ";
+        EXPECT_EQ(d.errors[0].rfind(prefix, 0), 0u) << rc::shown(d.errors[0], 300);
+        EXPECT_NE(d.errors[0].find(c.message), std::string::npos) << rc::shown(d.errors[0], 300);
+        EXPECT_TRUE(printable_only(d.errors[0])) << rc::shown(d.errors[0], 300);
+        EXPECT_LT(d.errors[0].size(), prefix.size() + 200);
+    }
+    // The description's own name is shown the same way.
+    rc::Description d = rc::parse_description("STRINGTABLE\n", scratch.path() / "a\x1b[2J.rc");
+    ASSERT_EQ(d.errors.size(), 1u);
+    EXPECT_EQ(d.errors[0].rfind((scratch.path() / "a\\x1B[2J.rc:1: error: ").string(), 0), 0u)
+        << d.errors[0];
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST_F(RcCompiler, GeneratedSourceCarriesNoInputBytes) {
+    // Names only a caller of the API could hand over, besides what the parser lets through.
+    struct Case {
+        std::string hostile;
+        const char* escaped; // how the comment shows it
+    };
+    const Case cases[] = {
+        {"a\rstatic_assert(false);", "a\\x0Dstatic_assert(false);"},
+        {"a\nstatic_assert(false);", "a\\x0Astatic_assert(false);"},
+        {"a*/static_assert(false);/*", "a\\x2A/static_assert(false);/\\x2A"},
+        {"a\\", "a\\x5C"},
+        {"a?\?/", "a\\x3F\\x3F/"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"a\x1b[2J\xff\"", "a\\x1B[2J\\xFF\\x22"},
+    };
+    auto source = [](const std::string& name, const std::string& file, const std::string& origin) {
+        rc::Description d;
+        rc::Resource r;
+        r.name = name;
+        r.file = file;
+        r.dib = {1, 2, 3};
+        d.resources.push_back(r);
+        return rc::generate_source(d, origin);
+    };
+    const std::vector<std::string> plain = lines_of(source("N", "f", "o"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        const std::string text = source("N" + c.hostile, c.hostile, c.hostile);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                                [](char ch) { return ch == '\n' || (ch >= 0x20 && ch < 0x7F); }));
+        // Only the lines that name something may differ from the source of plain names.
+        const std::vector<std::string> lines = lines_of(text);
+        ASSERT_EQ(lines.size(), plain.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_FALSE(!lines[i].empty() && lines[i].back() == '\\') << lines[i];
+            if (plain[i].find("N BITMAP") != std::string::npos) {
+                EXPECT_EQ(lines[i], "// N" + std::string(c.escaped) + " BITMAP " + c.escaped);
+            } else if (plain[i].rfind("// Resource table", 0) == 0) {
+                EXPECT_NE(lines[i].find(" from " + std::string(c.escaped) + ". Generated"),
+                          std::string::npos)
+                    << lines[i];
+            } else if (plain[i].find("{\"N\"") != std::string::npos) {
+                // The name as a string literal: octal escapes, each exactly three digits.
+                std::string literal = lines[i].substr(5, lines[i].find(", 0,") - 5);
+                EXPECT_EQ(literal.front(), '"');
+                EXPECT_EQ(literal.back(), '"');
+                std::string inner = literal.substr(1, literal.size() - 2);
+                for (std::size_t k = 0; k < inner.size(); ++k) {
+                    EXPECT_NE(inner[k], '"') << literal;
+                    if (inner[k] == '\\') {
+                        std::string digits = inner.substr(k + 1, 3);
+                        EXPECT_EQ(digits.size(), 3u) << literal;
+                        EXPECT_EQ(digits.find_first_not_of("01234567"), std::string::npos)
+                            << literal;
+                        k += 3;
+                    }
+                }
+            } else {
+                EXPECT_EQ(lines[i], plain[i]);
+            }
+        }
+    }
 }
 
 } // namespace

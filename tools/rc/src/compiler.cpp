@@ -14,6 +14,8 @@ namespace rc {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
+// Longest token a message repeats: enough to recognise it, short enough to read.
+constexpr std::size_t kTokenLimit = 80;
 
 // Memory options of the 16-bit resource compiler; Win32 ignores them and so do we.
 constexpr std::array<std::string_view, 7> kMemoryOptions = {
@@ -133,8 +135,63 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& 
     return bytes;
 }
 
-std::string quote(std::string_view s) {
-    return "'" + std::string(s) + "'";
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void append_hex(std::string& out, std::uint8_t b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+}
+
+bool is_printable(std::uint8_t b) {
+    return b >= 0x20 && b < 0x7F;
+}
+
+// A name in a comment of the generated source: a line splice (a backslash at the end), a
+// trigraph or a comment end could otherwise turn the rest of it into code.
+std::string comment_text(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        std::uint8_t b = std::uint8_t(c);
+        if (is_printable(b) && c != '\\' && c != '"' && c != '*' && c != '?') {
+            out += c;
+        } else {
+            append_hex(out, b);
+        }
+    }
+    return out;
+}
+
+// Why a written file name is refused, or empty when it is fine. A NUL would cut the name short
+// where the system reads it, a control character has no place in a hand-written name, and a
+// backslash is a separator, single or doubled: \" is how C writes a quote, which this syntax
+// writes "", so taking it for a separator would read a name other than the one meant.
+std::string refusal(std::string_view written) {
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        std::uint8_t b = std::uint8_t(written[i]);
+        if (b == 0) {
+            return "holds a NUL byte";
+        }
+        if (b < 0x20 || b == 0x7F) {
+            std::string why = "holds the control character ";
+            append_hex(why, b);
+            return why;
+        }
+        if (b != '\\') {
+            continue;
+        }
+        std::size_t run = written.find_first_not_of('\\', i);
+        std::size_t end = run == std::string_view::npos ? written.size() : run;
+        if (end - i > 2) {
+            return "holds the invalid escape " + shown(written.substr(i, end - i), kTokenLimit) +
+                   " (a separator is written \\ or \\\\)";
+        }
+        if (end == written.size() || written[end] == '"') {
+            return "holds the invalid escape \\\" (a quote is written \"\")";
+        }
+        i = end - 1;
+    }
+    return {};
 }
 
 class Parser {
@@ -149,13 +206,13 @@ class Parser {
         }
         std::string_view key = in.word();
         if (key.empty() || in.at_end() || in.at_quote()) {
-            fail(number, "unknown statement " + quote(key.empty() ? in.rest() : key));
+            fail(number, "unknown statement " + quoted_token(key.empty() ? in.rest() : key));
             return;
         }
         std::string_view type = in.word();
         if (!equal_nocase(type, "BITMAP")) {
-            fail(number,
-                 "unknown statement " + quote(type) + " (only BITMAP resources are supported)");
+            fail(number, "unknown statement " + quoted_token(type) +
+                             " (only BITMAP resources are supported)");
             return;
         }
         Resource r;
@@ -168,7 +225,7 @@ class Parser {
             if (std::find_if(kMemoryOptions.begin(), kMemoryOptions.end(), [&](std::string_view o) {
                     return equal_nocase(o, option);
                 }) == kMemoryOptions.end()) {
-                fail(number, "expected a quoted file name, found " + quote(option));
+                fail(number, "expected a quoted file name, found " + quoted_token(option));
                 return;
             }
         }
@@ -181,8 +238,12 @@ class Parser {
             fail(number, "unterminated file name");
             return;
         }
+        if (std::string why = refusal(*written); !why.empty()) {
+            fail(number, "file name " + quoted_token(*written) + " " + why);
+            return;
+        }
         if (!in.at_end()) {
-            fail(number, "unexpected " + quote(in.rest()) + " after the file name");
+            fail(number, "unexpected " + quoted_token(in.rest()) + " after the file name");
             return;
         }
         if (written->empty()) {
@@ -199,7 +260,7 @@ class Parser {
     Description finish() { return std::move(description_); }
 
     void fail(int number, const std::string& message) {
-        description_.errors.push_back(origin_ + ":" + std::to_string(number) +
+        description_.errors.push_back(shown(origin_) + ":" + std::to_string(number) +
                                       ": error: " + message);
     }
 
@@ -210,18 +271,19 @@ class Parser {
             auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), value);
             if (ec == std::errc::result_out_of_range ||
                 (ec == std::errc() && end == key.data() + key.size() && value > 0xFFFF)) {
-                fail(number, "identifier " + std::string(key) + " is out of range (0..65535)");
+                fail(number,
+                     "identifier " + shown(key, kTokenLimit) + " is out of range (0..65535)");
                 return false;
             }
             if (ec != std::errc() || end != key.data() + key.size()) {
-                fail(number, "bad resource identifier " + quote(key));
+                fail(number, "bad resource identifier " + quoted_token(key));
                 return false;
             }
             r.id = std::uint16_t(value);
             return true;
         }
         if (!is_name_start(key.front()) || !std::all_of(key.begin(), key.end(), is_name_char)) {
-            fail(number, "bad resource name " + quote(key));
+            fail(number, "bad resource name " + quoted_token(key));
             return false;
         }
         r.name = upper(key);
@@ -232,12 +294,12 @@ class Parser {
         std::filesystem::path path = r.file.is_absolute() ? r.file : folder_ / r.file;
         std::optional<std::vector<std::uint8_t>> bytes = read_file(path);
         if (!bytes) {
-            fail(number, "cannot open " + quote(written));
+            fail(number, "cannot open " + quoted_token(written));
             return false;
         }
         raster::DibResult decoded = raster::decode_bmp_file(*bytes);
         if (!decoded || bytes->size() < kFileHeaderSize) {
-            fail(number, quote(written) + " is not a BMP file" +
+            fail(number, quoted_token(written) + " is not a BMP file" +
                              (decoded.error.empty() ? std::string() : ": " + decoded.error));
             return false;
         }
@@ -248,9 +310,10 @@ class Parser {
     bool duplicate(const Resource& r, int number) {
         for (const Resource& other : description_.resources) {
             if (other.name == r.name && (!r.name.empty() || other.id == r.id)) {
-                fail(number, "duplicate resource " +
-                                 (r.name.empty() ? std::to_string(r.id) : r.name) +
-                                 " (first defined at line " + std::to_string(other.line) + ")");
+                fail(number,
+                     "duplicate resource " +
+                         (r.name.empty() ? std::to_string(r.id) : shown(r.name, kTokenLimit)) +
+                         " (first defined at line " + std::to_string(other.line) + ")");
                 return true;
             }
         }
@@ -264,30 +327,63 @@ class Parser {
 
 // Bytes as string-literal pieces: compilers take a long literal far faster than a braced list
 // of as many integers. Octal escapes are always three digits, so a following digit stays itself.
+void append_literal_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
+    static constexpr char kOctal[] = "01234567";
+    for (std::uint8_t b : bytes) {
+        bool plain = is_printable(b) && b != '"' && b != '\\' && b != '?';
+        if (plain) {
+            out += char(b);
+        } else {
+            out += '\\';
+            out += kOctal[b >> 6];
+            out += kOctal[(b >> 3) & 7];
+            out += kOctal[b & 7];
+        }
+    }
+}
+
 void append_literal(std::string& out, std::span<const std::uint8_t> bytes) {
     constexpr std::size_t kBytesPerLine = 40;
-    static constexpr char kOctal[] = "01234567";
     if (bytes.empty()) {
         out += "    \"\"";
     }
     for (std::size_t i = 0; i < bytes.size(); i += kBytesPerLine) {
         out += "    \"";
-        for (std::uint8_t b : bytes.subspan(i, std::min(kBytesPerLine, bytes.size() - i))) {
-            bool plain = b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?';
-            if (plain) {
-                out += char(b);
-            } else {
-                out += '\\';
-                out += kOctal[b >> 6];
-                out += kOctal[(b >> 3) & 7];
-                out += kOctal[b & 7];
-            }
-        }
+        append_literal_bytes(out, bytes.subspan(i, std::min(kBytesPerLine, bytes.size() - i)));
         out += "\"\n";
     }
 }
 
+std::string string_literal(std::string_view s) {
+    std::string out = "\"";
+    append_literal_bytes(out, {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+    return out + "\"";
+}
+
 } // namespace
+
+std::string shown(std::string_view bytes, std::size_t limit) {
+    std::string out;
+    std::string piece;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::uint8_t b = std::uint8_t(bytes[i]);
+        piece.clear();
+        if (is_printable(b)) {
+            piece = char(b);
+        } else {
+            append_hex(piece, b);
+        }
+        if (out.size() + piece.size() > limit) {
+            return out + "...";
+        }
+        out += piece;
+    }
+    return out;
+}
+
+std::string quoted_token(std::string_view bytes) {
+    return "'" + shown(bytes, kTokenLimit) + "'";
+}
 
 Description parse_description(std::string_view text, const std::filesystem::path& origin) {
     Parser parser(origin);
@@ -310,7 +406,7 @@ Description read_description(const std::filesystem::path& path) {
     std::optional<std::vector<std::uint8_t>> bytes = read_file(path);
     if (!bytes) {
         Description d;
-        d.errors.push_back(path.string() + ": error: cannot read the resource description");
+        d.errors.push_back(shown(path.string()) + ": error: cannot read the resource description");
         return d;
     }
     std::string text(bytes->begin(), bytes->end());
@@ -325,7 +421,7 @@ std::string generate_source(const Description& description, std::string_view ori
     }
     out.reserve(total * 2 + 1024);
     out += "// Resource table compiled by tools/rc from ";
-    out += origin_name;
+    out += comment_text(origin_name);
     out += ". Generated; do not edit.\n";
     out += "#include \"res/res.h\"\n\nnamespace {\n";
     if (description.resources.empty()) {
@@ -335,9 +431,9 @@ std::string generate_source(const Description& description, std::string_view ori
     for (std::size_t i = 0; i < description.resources.size(); ++i) {
         const Resource& r = description.resources[i];
         out += "\n// ";
-        out += r.name.empty() ? std::to_string(r.id) : r.name;
+        out += r.name.empty() ? std::to_string(r.id) : comment_text(r.name);
         out += " BITMAP ";
-        out += r.file.generic_string();
+        out += comment_text(r.file.generic_string());
         out += "\nalignas(4) const unsigned char kData" + std::to_string(i) + "[] =\n";
         append_literal(out, r.dib);
         out += ";\n";
@@ -346,7 +442,7 @@ std::string generate_source(const Description& description, std::string_view ori
     for (std::size_t i = 0; i < description.resources.size(); ++i) {
         const Resource& r = description.resources[i];
         out += "    {";
-        out += r.name.empty() ? "nullptr" : "\"" + r.name + "\"";
+        out += r.name.empty() ? "nullptr" : string_literal(r.name);
         out += ", " + std::to_string(r.id) + ", res::kTypeBitmap, kData" + std::to_string(i) +
                ", " + std::to_string(r.dib.size()) + "},\n";
     }

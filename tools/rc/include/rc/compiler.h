@@ -8,7 +8,10 @@
 //
 // One resource a line; a name or a decimal identifier (0..65535), the type BITMAP, optional
 // memory options (ignored, as on Win32), then the quoted file name, relative to the description.
+// In the file name a separator is written `\` or `\\`, as Windows paths are, and a quote `""`;
+// a NUL, a control character or any other backslash sequence is an error.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,7 +40,15 @@ Description parse_description(std::string_view text, const std::filesystem::path
 // Reads the description at `path` and parses it; a description that cannot be read is an error.
 Description read_description(const std::filesystem::path& path);
 
-// The C++ source holding the table, with a static initialiser that registers it.
+// The C++ source holding the table, with a static initialiser that registers it. Names from the
+// description reach it only escaped, so no byte of theirs can become code.
 std::string generate_source(const Description& description, std::string_view origin_name);
+
+// Bytes from outside as a message shows them: printable ASCII as itself and any other byte as
+// \xNN, so that no message carries a terminal escape. Past `limit` characters the rest is cut
+// and "..." stands for it.
+std::string shown(std::string_view bytes, std::size_t limit = std::string_view::npos);
+// A quoted token in a message: shown, cut at 80 characters, in single quotes.
+std::string quoted_token(std::string_view bytes);
 
 } // namespace rc
