@@ -1,13 +1,19 @@
 // rc: compiles a resource description into the C++ source of the program's resource table.
 //   rc DESCRIPTION.rc -o OUTPUT.cpp
-// Errors go to stderr as "file:line: error: ..."; on any error nothing is written and the exit
-// status is 1, so the build stops.
+// Errors go to stderr as "file:line: error: ..."; on any error the exit status is 1 and the
+// output is left exactly as it was (older than what changed, so the build runs rc again).
+// The output is only ever replaced whole, and only if it is a regular file other than the
+// description and its pictures.
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "rc/compiler.h"
 
@@ -18,28 +24,122 @@ int usage() {
     return 2;
 }
 
-// Written beside the target and renamed over it, so a failed or interrupted run never leaves a
-// half-written source that a later build would take for up to date.
-bool write_file(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), std::streamsize(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
+std::string system_error() {
+    return std::strerror(errno);
+}
+
+// Where the table goes: the output itself, or the regular file a symbolic link names, so that
+// the link stays a link.
+struct Target {
+    std::filesystem::path path;
+    bool exists = false;
+    struct stat status {};
+};
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Why rc must not write to `output`, or nothing when it may.
+std::optional<std::string> check_target(const std::string& output, const std::string& input,
+                                        Target& target) {
+    struct stat link {};
+    if (lstat(output.c_str(), &link) != 0) {
+        if (errno != ENOENT) {
+            return "cannot look at the output: " + system_error();
         }
+        target.path = output;
+        std::error_code ec_out, ec_in;
+        std::filesystem::path a = std::filesystem::weakly_canonical(output, ec_out);
+        std::filesystem::path b = std::filesystem::weakly_canonical(input, ec_in);
+        if (!ec_out && !ec_in && a == b) {
+            return "the output is the resource description itself";
+        }
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (stat(output.c_str(), &status) != 0) {
+        return S_ISLNK(link.st_mode) ? "the output is a symbolic link to nothing; rc replaces "
+                                       "only regular files"
+                                     : "cannot look at the output: " + system_error();
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return std::string(S_ISLNK(link.st_mode) ? "the output is a symbolic link to a directory"
+                                                 : "the output is a directory") +
+               "; rc replaces only regular files";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "the output is not a regular file (a fifo, a device or a socket); rc replaces only "
+               "regular files";
+    }
+    struct stat description {};
+    if (stat(input.c_str(), &description) == 0 && same_file(status, description)) {
+        return "the output is the resource description itself";
     }
     std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
+    target.path = S_ISLNK(link.st_mode) ? std::filesystem::canonical(output, ec)
+                                        : std::filesystem::path(output);
     if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
+        return "cannot follow the output's symbolic link: " + ec.message();
+    }
+    target.exists = true;
+    target.status = status;
+    return std::nullopt;
+}
+
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        left -= std::size_t(n);
     }
     return true;
+}
+
+// Written to a fresh file beside the target and renamed over it: a failed or interrupted run
+// never leaves a half-written source that a later build would take for up to date, and never
+// destroys what was there.
+std::optional<std::string> write_file(const Target& target, const std::string& text) {
+    std::filesystem::path folder = target.path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::string temporary = (folder / ("." + target.path.filename().string() + ".XXXXXX")).string();
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return "cannot create a file in " + rc::shown(folder.string()) + ": " + system_error();
+    }
+    // A replaced file keeps its permissions; a new one gets what the umask allows, as any
+    // file the build writes.
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = target.exists ? (target.status.st_mode & 07777) : (0666 & ~mask);
+    std::optional<std::string> error;
+    if (fchmod(fd, mode) != 0 || !write_all(fd, text) || fsync(fd) != 0) {
+        error = "cannot write the output: " + system_error();
+    }
+    if (close(fd) != 0 && !error) {
+        error = "cannot write the output: " + system_error();
+    }
+    struct stat now {};
+    if (!error && lstat(target.path.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        error = "the output stopped being a regular file; rc replaces only regular files";
+    }
+    if (!error && rename(temporary.c_str(), target.path.c_str()) != 0) {
+        error = "cannot replace the output: " + system_error();
+    }
+    if (error) {
+        unlink(temporary.c_str());
+    }
+    return error;
 }
 
 } // namespace
@@ -59,8 +159,14 @@ int main(int argc, char** argv) {
     if (input.empty() || output.empty()) {
         return usage();
     }
-    std::error_code ignored;
-    std::filesystem::remove(output, ignored);
+    auto fail = [&](const std::string& message) {
+        std::cerr << rc::shown(output) << ": error: " << message << '\n';
+        return 1;
+    };
+    Target target;
+    if (std::optional<std::string> refused = check_target(output, input, target)) {
+        return fail(*refused);
+    }
 
     rc::Description description = rc::read_description(input);
     for (const std::string& error : description.errors) {
@@ -70,9 +176,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::filesystem::path origin(input);
-    if (!write_file(output, rc::generate_source(description, origin.filename().string()))) {
-        std::cerr << output << ": error: cannot write the output\n";
-        return 1;
+    if (target.exists) {
+        for (const rc::Resource& r : description.resources) {
+            std::filesystem::path picture =
+                r.file.is_absolute() ? r.file : origin.parent_path() / r.file;
+            struct stat status {};
+            if (stat(picture.c_str(), &status) == 0 && same_file(status, target.status)) {
+                return fail("the output is the picture of line " + std::to_string(r.line));
+            }
+        }
+    }
+    if (std::optional<std::string> error =
+            write_file(target, rc::generate_source(description, origin.filename().string()))) {
+        return fail(*error);
     }
     return 0;
 }
