@@ -1,101 +1,22 @@
-// DirectDraw on the host's exclusive mode. A surface is a raster surface in the display's format;
-// the primary owns its back buffer, and Flip swaps the two and shows the new front through the
-// host, paced by the display. Losing the activation in exclusive mode loses every surface: the
-// pixels are cleared and every call that needs them reports DDERR_SURFACELOST until Restore.
+// DirectDraw on the host's exclusive mode: the DirectDraw object, its surfaces with the flip
+// chain, and palettes (objects.h).
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include <ddraw.h>
 
-#include "ddraw/testing.h"
+#include "objects.h"
 #include "raster/blit.h"
 #include "win32/platform.h"
 
 namespace ddraw {
 namespace {
 
-constexpr HRESULT kWrongMode = MAKE_DDHRESULT(587);          // restore while the display is away
-constexpr HRESULT kInvalidPixelFormat = MAKE_DDHRESULT(145); // palette on a direct-colour surface
-constexpr HRESULT kInvalidObject = MAKE_DDHRESULT(130);      // the DirectDraw object is gone
-
 // Largest surface the layer makes, in bytes.
 constexpr std::size_t kMaxSurfaceBytes = std::size_t(64) << 20;
-
-class DirectDraw;
-class Palette;
-
-// ---- the testing switch -------------------------------------------------------------------
-
-struct Fault {
-    testing::Method method;
-    HRESULT result;
-    int count;
-    int skip;
-};
-
-struct Faults {
-    // Records are kept only once a test has touched the switch: a program never does, and its
-    // frame loop must not grow them for ever.
-    bool recording = false;
-    std::vector<Fault> scripted;
-    bool random = false;
-    std::mt19937 generator;
-    int lost_per_mille = 0;
-    int busy_per_mille = 0;
-    std::vector<testing::BltCall> blts;
-    int flips = 0;
-    std::vector<std::uint64_t> flip_times;
-    std::vector<testing::Method> calls;
-};
-
-// Objects alive, for tests that check what a program leaves behind; kept outside Faults so that
-// reset() does not forget objects that still exist.
-int& live_objects() {
-    static int n = 0;
-    return n;
-}
-
-Faults& faults() {
-    static Faults f;
-    return f;
-}
-
-// The scripted result for this call of method, or DD_OK to run it.
-HRESULT injected(testing::Method method) {
-    Faults& f = faults();
-    if (f.recording) {
-        f.calls.push_back(method);
-    }
-    for (auto it = f.scripted.begin(); it != f.scripted.end(); ++it) {
-        if (it->method != method) {
-            continue;
-        }
-        if (it->skip > 0) {
-            --it->skip;
-            return DD_OK;
-        }
-        HRESULT result = it->result;
-        if (--it->count <= 0) {
-            f.scripted.erase(it);
-        }
-        return result;
-    }
-    if (f.random && (method == testing::Method::BltFast || method == testing::Method::Flip)) {
-        int roll = int(f.generator() % 1000);
-        if (roll < f.lost_per_mille) {
-            return DDERR_SURFACELOST;
-        }
-        if (roll < f.lost_per_mille + f.busy_per_mille) {
-            return DDERR_WASSTILLDRAWING;
-        }
-    }
-    return DD_OK;
-}
 
 // A RECT as a raster rectangle, when it lies wholly inside bounds; computed wide, so that no
 // corner a caller passes can overflow.
@@ -156,392 +77,273 @@ std::vector<raster::Rgb> default_palette() {
     return table;
 }
 
+// Every DirectDraw object of the process. The window layer has one activation hook; through it
+// each object hears of the activation of its own window.
+std::vector<DirectDraw*>& directdraws() {
+    static std::vector<DirectDraw*> objects;
+    return objects;
+}
+
+HRESULT make_directdraw(LPDIRECTDRAW* out) {
+    *out = new DirectDraw();
+    return DD_OK;
+}
+
+DirectDrawMaker& maker() {
+    static DirectDrawMaker m = make_directdraw;
+    return m;
+}
+
+} // namespace
+
+void install_maker(DirectDrawMaker m) {
+    maker() = m ? m : make_directdraw;
+}
+
 // ---- palettes -----------------------------------------------------------------------------
 
-class Palette final : public IDirectDrawPalette {
-  public:
-    explicit Palette(const PALETTEENTRY* entries) {
-        std::copy(entries, entries + 256, entries_.begin());
-        ++live_objects();
+Palette::Palette(const PALETTEENTRY* entries) {
+    std::copy(entries, entries + 256, entries_.begin());
+}
+
+ULONG Palette::Release() {
+    ULONG left = --refs_;
+    if (left == 0) {
+        delete this;
     }
+    return left;
+}
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
+HRESULT Palette::GetEntries(DWORD, DWORD base, DWORD count, LPPALETTEENTRY out) {
+    if (!out || base > 256 || count > 256 - base) {
+        return DDERR_INVALIDPARAMS;
     }
+    std::copy(entries_.begin() + base, entries_.begin() + base + count, out);
+    return DD_OK;
+}
 
-    HRESULT GetEntries(DWORD, DWORD base, DWORD count, LPPALETTEENTRY out) override {
-        if (!out || base > 256 || count > 256 - base) {
-            return DDERR_INVALIDPARAMS;
-        }
-        std::copy(entries_.begin() + base, entries_.begin() + base + count, out);
-        return DD_OK;
+HRESULT Palette::SetEntries(DWORD, DWORD first, DWORD count, LPPALETTEENTRY in) {
+    if (!in || first > 256 || count > 256 - first) {
+        return DDERR_INVALIDPARAMS;
     }
-    HRESULT SetEntries(DWORD, DWORD first, DWORD count, LPPALETTEENTRY in) override {
-        if (!in || first > 256 || count > 256 - first) {
-            return DDERR_INVALIDPARAMS;
-        }
-        std::copy(in, in + count, entries_.begin() + first);
-        return DD_OK;
+    std::copy(in, in + count, entries_.begin() + first);
+    return DD_OK;
+}
+
+std::vector<raster::Rgb> Palette::table() const {
+    std::vector<raster::Rgb> t(256);
+    for (int i = 0; i < 256; ++i) {
+        t[i] = {entries_[i].peRed, entries_[i].peGreen, entries_[i].peBlue};
     }
-
-    std::vector<raster::Rgb> table() const {
-        std::vector<raster::Rgb> t(256);
-        for (int i = 0; i < 256; ++i) {
-            t[i] = {entries_[i].peRed, entries_[i].peGreen, entries_[i].peBlue};
-        }
-        return t;
-    }
-
-  private:
-    ~Palette() override { --live_objects(); }
-    ULONG refs_ = 1;
-    std::array<PALETTEENTRY, 256> entries_{};
-};
-
-// ---- surfaces -----------------------------------------------------------------------------
-
-class Surface final : public IDirectDrawSurface {
-  public:
-    Surface(DirectDraw* owner, raster::Surface pixels, DWORD caps)
-        : owner_(owner), pixels_(std::move(pixels)), caps_(caps) {
-        ++live_objects();
-    }
-
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
-
-    HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect,
-                    DWORD flags) override;
-    HRESULT Flip(IDirectDrawSurface* override_target, DWORD flags) override;
-    HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) override;
-    HRESULT GetSurfaceDesc(LPDDSURFACEDESC desc) override;
-    HRESULT GetDC(HDC* dc) override;
-    HRESULT ReleaseDC(HDC dc) override;
-    HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) override;
-    HRESULT Unlock(LPVOID data) override;
-    HRESULT SetColorKey(DWORD flags, LPDDCOLORKEY key) override;
-    HRESULT GetColorKey(DWORD flags, LPDDCOLORKEY key) override;
-    HRESULT SetPalette(IDirectDrawPalette* palette) override;
-    HRESULT Restore() override;
-    HRESULT IsLost() override { return lost_ ? DDERR_SURFACELOST : DD_OK; }
-
-    // The display took the memory away: contents gone until Restore.
-    void lose() {
-        lost_ = true;
-        if (back_) {
-            back_->lose();
-        }
-    }
-    // The DirectDraw object went away: the surface can never be used again.
-    void orphan() {
-        owner_ = nullptr;
-        lose();
-        if (back_) {
-            back_->orphan();
-        }
-    }
-    raster::Surface& pixels() { return pixels_; }
-    bool is_primary() const { return (caps_ & DDSCAPS_PRIMARYSURFACE) != 0; }
-    void attach_back(std::unique_ptr<Surface> back) { back_ = std::move(back); }
-    Surface* back() const { return back_.get(); }
-
-    ~Surface() override;
-
-  private:
-    // The common refusals of calls that touch the pixels.
-    HRESULT usable() const {
-        if (!owner_) {
-            return kInvalidObject;
-        }
-        if (lost_) {
-            return DDERR_SURFACELOST;
-        }
-        return DD_OK;
-    }
-    void fill_desc(DDSURFACEDESC& desc) const;
-    void refresh_palette();
-    // The primary is what the display shows: drawing into it is seen at the next refresh.
-    void front_changed();
-
-    DirectDraw* owner_;
-    raster::Surface pixels_;
-    DWORD caps_;
-    ULONG refs_ = 1;
-    bool lost_ = false;
-    bool locked_ = false;
-    HDC dc_ = nullptr;
-    bool has_key_ = false;
-    DDCOLORKEY key_{};
-    Palette* palette_ = nullptr;
-    std::unique_ptr<Surface> back_; // the primary's back buffer, part of its flip chain
-    Surface* front_ = nullptr;      // the back buffer's primary
-    friend class DirectDraw;
-};
+    return t;
+}
 
 // ---- the DirectDraw object ----------------------------------------------------------------
 
-class DirectDraw final : public IDirectDraw {
-  public:
-    DirectDraw() {
-        ++live_objects();
-        all().push_back(this);
-        win32::on_activation([](HWND window, bool active) {
-            for (DirectDraw* dd : std::vector<DirectDraw*>(all())) {
-                dd->activation(window, active);
-            }
-        });
-    }
-
-    // Every DirectDraw object alive: each hears of the activation of its own window.
-    static std::vector<DirectDraw*>& all() {
-        static std::vector<DirectDraw*> objects;
-        return objects;
-    }
-
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) {
-            delete this;
+DirectDraw::DirectDraw() {
+    directdraws().push_back(this);
+    win32::on_activation([](HWND window, bool active) {
+        for (DirectDraw* dd : std::vector<DirectDraw*>(directdraws())) {
+            dd->activation(window, active);
         }
-        return left;
-    }
-
-    HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
-        if (HRESULT r = injected(testing::Method::SetCooperativeLevel); r != DD_OK) {
-            return r;
-        }
-        bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
-        if (exclusive && !(flags & DDSCL_FULLSCREEN)) {
-            return DDERR_INVALIDPARAMS;
-        }
-        if (exclusive && (!window || !IsWindow(window) || !win32::host_window(window))) {
-            return DDERR_INVALIDPARAMS;
-        }
-        if (!exclusive && in_mode_) {
-            // Giving up the display gives up its mode too.
-            lose_surfaces();
-            leave_mode();
-        }
-        window_ = window;
-        exclusive_ = exclusive;
-        return DD_OK;
-    }
-
-    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits) override {
-        if (HRESULT r = injected(testing::Method::SetDisplayMode); r != DD_OK) {
-            return r;
-        }
-        if (!exclusive_) {
-            return DDERR_NOEXCLUSIVEMODE;
-        }
-        raster::PixelFormat format;
-        if (!format_for_bits(bits, format) || width < 1 || height < 1 || width > 4096 ||
-            height > 4096) {
-            return DDERR_INVALIDMODE;
-        }
-        if (!win32::host().enter_exclusive(win32::host_window(window_), int(width), int(height))) {
-            return DDERR_INVALIDMODE;
-        }
-        if (in_mode_ && (int(width) != mode_w_ || int(height) != mode_h_ || format != format_)) {
-            lose_surfaces();
-        }
-        in_mode_ = true;
-        mode_w_ = int(width);
-        mode_h_ = int(height);
-        format_ = format;
-        return DD_OK;
-    }
-
-    // The display changes under every surface: they are lost, and the primary cannot come back
-    // until a mode is set again.
-    HRESULT RestoreDisplayMode() override {
-        if (in_mode_) {
-            lose_surfaces();
-        }
-        leave_mode();
-        return DD_OK;
-    }
-
-    HRESULT CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out, IUnknown* outer) override;
-
-    HRESULT CreatePalette(DWORD flags, LPPALETTEENTRY table, IDirectDrawPalette** out,
-                          IUnknown* outer) override {
-        if (HRESULT r = injected(testing::Method::CreatePalette); r != DD_OK) {
-            return r;
-        }
-        if (!out || !table || outer || !(flags & DDPCAPS_8BIT)) {
-            return DDERR_INVALIDPARAMS;
-        }
-        *out = new Palette(table);
-        return DD_OK;
-    }
-
-    void forget(Surface* surface) { std::erase(surfaces_, surface); }
-    bool active() const { return active_; }
-    bool in_mode() const { return in_mode_; }
-    int mode_width() const { return mode_w_; }
-    int mode_height() const { return mode_h_; }
-    void lose_surfaces() {
-        for (Surface* s : surfaces_) {
-            s->lose();
-        }
-    }
-    raster::PixelFormat format() const { return format_; }
-
-    // Shows the primary's front: the display converts it (through the primary's palette in
-    // 8-bit modes) and the host paces the call to its refresh.
-    void show(raster::Surface& front) {
-        if (in_mode_) {
-            win32::host().present_exclusive(win32::host_window(window_), front);
-        }
-    }
-
-    // The palette off-screen 8-bit surfaces convert through: the primary's, once it has one.
-    std::vector<raster::Rgb> display_palette() const {
-        return primary_palette_.empty() ? default_palette() : primary_palette_;
-    }
-    void set_display_palette(std::vector<raster::Rgb> table) {
-        primary_palette_ = std::move(table);
-    }
-
-  private:
-    ~DirectDraw() override {
-        --live_objects();
-        for (Surface* s : surfaces_) {
-            s->orphan();
-        }
-        leave_mode();
-        std::erase(all(), this);
-        if (all().empty()) {
-            win32::on_activation({});
-        }
-    }
-
-    void leave_mode() {
-        if (in_mode_) {
-            win32::host().leave_exclusive(win32::host_window(window_));
-            in_mode_ = false;
-        }
-    }
-
-    void activation(HWND window, bool active) {
-        if (window_ && window != window_) {
-            return;
-        }
-        active_ = active;
-        if (exclusive_ && !active) {
-            lose_surfaces();
-        }
-        // The display comes back with nothing on it: the window is to be drawn again, and that
-        // paint is what wakes a program waiting for messages while it was inactive.
-        if (exclusive_ && active && window_) {
-            InvalidateRect(window_, nullptr, FALSE);
-        }
-    }
-
-    friend HRESULT lose_all();
-
-    ULONG refs_ = 1;
-    HWND window_ = nullptr;
-    bool exclusive_ = false;
-    bool active_ = true;
-    bool in_mode_ = false;
-    int mode_w_ = 0, mode_h_ = 0;
-    raster::PixelFormat format_ = raster::PixelFormat::Xrgb8888;
-    std::vector<Surface*> surfaces_; // every surface made, back buffers included
-    std::vector<raster::Rgb> primary_palette_;
-};
-
-// Losing the display, as a test asks for it.
-HRESULT lose_all() {
-    for (DirectDraw* dd : DirectDraw::all()) {
-        dd->lose_surfaces();
-    }
-    return DDERR_SURFACELOST;
+    });
 }
 
-HRESULT injected_call(testing::Method method) {
-    HRESULT r = injected(method);
-    return r == DDERR_SURFACELOST ? lose_all() : r;
+DirectDraw::~DirectDraw() {
+    for (Surface* s : surfaces_) {
+        s->orphan();
+    }
+    leave_mode();
+    std::erase(directdraws(), this);
+    if (directdraws().empty()) {
+        win32::on_activation({});
+    }
+}
+
+ULONG DirectDraw::Release() {
+    ULONG left = --refs_;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+HRESULT DirectDraw::SetCooperativeLevel(HWND window, DWORD flags) {
+    bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+    if (exclusive && !(flags & DDSCL_FULLSCREEN)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (exclusive && (!window || !IsWindow(window) || !win32::host_window(window))) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!exclusive && in_mode_) {
+        // Giving up the display gives up its mode too.
+        lose_surfaces();
+        leave_mode();
+    }
+    window_ = window;
+    exclusive_ = exclusive;
+    return DD_OK;
+}
+
+HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bits) {
+    if (!exclusive_) {
+        return DDERR_NOEXCLUSIVEMODE;
+    }
+    raster::PixelFormat format;
+    if (!format_for_bits(bits, format) || width < 1 || height < 1 || width > 4096 ||
+        height > 4096) {
+        return DDERR_INVALIDMODE;
+    }
+    if (!win32::host().enter_exclusive(win32::host_window(window_), int(width), int(height))) {
+        return DDERR_INVALIDMODE;
+    }
+    if (in_mode_ && (int(width) != mode_w_ || int(height) != mode_h_ || format != format_)) {
+        lose_surfaces();
+    }
+    in_mode_ = true;
+    mode_w_ = int(width);
+    mode_h_ = int(height);
+    format_ = format;
+    return DD_OK;
+}
+
+// The display changes under every surface: they are lost, and the primary cannot come back
+// until a mode is set again.
+HRESULT DirectDraw::RestoreDisplayMode() {
+    if (in_mode_) {
+        lose_surfaces();
+    }
+    leave_mode();
+    return DD_OK;
+}
+
+HRESULT DirectDraw::CreatePalette(DWORD flags, LPPALETTEENTRY table, IDirectDrawPalette** out,
+                                  IUnknown* outer) {
+    if (!out || !table || outer || !(flags & DDPCAPS_8BIT)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    *out = make_palette(table);
+    return DD_OK;
 }
 
 HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out, IUnknown* outer) {
-    if (HRESULT r = injected(testing::Method::CreateSurface); r != DD_OK) {
-        return r;
-    }
     if (!desc || !out || outer || desc->dwSize != sizeof(DDSURFACEDESC) ||
         !(desc->dwFlags & DDSD_CAPS)) {
         return DDERR_INVALIDPARAMS;
     }
     *out = nullptr;
-    DWORD caps = desc->ddsCaps.dwCaps;
+    return (desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) ? create_primary(*desc, out)
+                                                           : create_offscreen(*desc, out);
+}
 
-    if (caps & DDSCAPS_PRIMARYSURFACE) {
-        if (!in_mode_) {
-            return DDERR_NOEXCLUSIVEMODE;
-        }
-        bool chain = (caps & DDSCAPS_FLIP) != 0;
-        DWORD backs = (desc->dwFlags & DDSD_BACKBUFFERCOUNT) ? desc->dwBackBufferCount : 0;
-        // One back buffer: the flip chain the layer offers.
-        if (chain != (backs == 1) || (chain && !(caps & DDSCAPS_COMPLEX)) || backs > 1) {
-            return DDERR_INVALIDPARAMS;
-        }
-        auto primary = new Surface(this, raster::Surface::create(mode_w_, mode_h_, format_),
-                                   caps | DDSCAPS_FRONTBUFFER);
-        surfaces_.push_back(primary);
-        if (chain) {
-            auto back =
-                std::make_unique<Surface>(this, raster::Surface::create(mode_w_, mode_h_, format_),
-                                          DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX);
-            back->front_ = primary;
-            surfaces_.push_back(back.get());
-            primary->attach_back(std::move(back));
-        }
-        *out = primary;
-        return DD_OK;
+HRESULT DirectDraw::create_primary(const DDSURFACEDESC& desc, IDirectDrawSurface** out) {
+    if (!in_mode_) {
+        return DDERR_NOEXCLUSIVEMODE;
     }
+    const DWORD caps = desc.ddsCaps.dwCaps;
+    bool chain = (caps & DDSCAPS_FLIP) != 0;
+    DWORD backs = (desc.dwFlags & DDSD_BACKBUFFERCOUNT) ? desc.dwBackBufferCount : 0;
+    // One back buffer: the flip chain the layer offers.
+    if (chain != (backs == 1) || (chain && !(caps & DDSCAPS_COMPLEX)) || backs > 1) {
+        return DDERR_INVALIDPARAMS;
+    }
+    Surface* primary =
+        make_surface(raster::Surface::create(mode_w_, mode_h_, format_), caps | DDSCAPS_FRONTBUFFER)
+            .release();
+    surfaces_.push_back(primary);
+    if (chain) {
+        std::unique_ptr<Surface> back =
+            make_surface(raster::Surface::create(mode_w_, mode_h_, format_),
+                         DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX);
+        surfaces_.push_back(back.get());
+        primary->attach_back(std::move(back));
+    }
+    *out = primary;
+    return DD_OK;
+}
 
-    if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) {
+HRESULT DirectDraw::create_offscreen(const DDSURFACEDESC& desc, IDirectDrawSurface** out) {
+    if ((desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) {
         return DDERR_INVALIDPARAMS;
     }
     raster::PixelFormat format = format_;
-    if (desc->dwFlags & DDSD_PIXELFORMAT) {
-        if (desc->ddpfPixelFormat.dwSize != sizeof(DDPIXELFORMAT)) {
+    if (desc.dwFlags & DDSD_PIXELFORMAT) {
+        if (desc.ddpfPixelFormat.dwSize != sizeof(DDPIXELFORMAT)) {
             return DDERR_INVALIDPARAMS;
         }
-        if (!format_for_bits(desc->ddpfPixelFormat.dwRGBBitCount, format)) {
+        if (!format_for_bits(desc.ddpfPixelFormat.dwRGBBitCount, format)) {
             return kInvalidPixelFormat;
         }
     }
-    if (desc->dwWidth < 1 || desc->dwHeight < 1 || desc->dwWidth > DWORD(raster::kMaxSide) ||
-        desc->dwHeight > DWORD(raster::kMaxSide) ||
-        raster::dib_stride(int(desc->dwWidth), format) * desc->dwHeight > kMaxSurfaceBytes) {
+    if (desc.dwWidth < 1 || desc.dwHeight < 1 || desc.dwWidth > DWORD(raster::kMaxSide) ||
+        desc.dwHeight > DWORD(raster::kMaxSide) ||
+        raster::dib_stride(int(desc.dwWidth), format) * desc.dwHeight > kMaxSurfaceBytes) {
         return DDERR_OUTOFMEMORY;
     }
-    raster::Surface pixels =
-        raster::Surface::create(int(desc->dwWidth), int(desc->dwHeight), format);
+    raster::Surface pixels = raster::Surface::create(int(desc.dwWidth), int(desc.dwHeight), format);
     if (pixels.empty()) {
         return DDERR_OUTOFMEMORY;
     }
     if (format == raster::PixelFormat::Index8) {
         pixels.set_palette(display_palette());
     }
-    auto surface = new Surface(this, std::move(pixels), caps | DDSCAPS_OFFSCREENPLAIN);
+    Surface* surface =
+        make_surface(std::move(pixels), desc.ddsCaps.dwCaps | DDSCAPS_OFFSCREENPLAIN).release();
     surfaces_.push_back(surface);
     *out = surface;
     return DD_OK;
 }
 
-// ---- surface calls ------------------------------------------------------------------------
+std::unique_ptr<Surface> DirectDraw::make_surface(raster::Surface pixels, DWORD caps) {
+    return std::make_unique<Surface>(this, std::move(pixels), caps);
+}
+
+Palette* DirectDraw::make_palette(const PALETTEENTRY* entries) {
+    return new Palette(entries);
+}
+
+void DirectDraw::lose_surfaces() {
+    for (Surface* s : surfaces_) {
+        s->lose();
+    }
+}
+
+void DirectDraw::show(raster::Surface& front) {
+    if (in_mode_) {
+        win32::host().present_exclusive(win32::host_window(window_), front);
+    }
+}
+
+std::vector<raster::Rgb> DirectDraw::display_palette() const {
+    return primary_palette_.empty() ? default_palette() : primary_palette_;
+}
+
+void DirectDraw::leave_mode() {
+    if (in_mode_) {
+        win32::host().leave_exclusive(win32::host_window(window_));
+        in_mode_ = false;
+    }
+}
+
+void DirectDraw::activation(HWND window, bool active) {
+    if (window_ && window != window_) {
+        return;
+    }
+    active_ = active;
+    if (exclusive_ && !active) {
+        lose_surfaces();
+    }
+    // The display comes back with nothing on it: the window is to be drawn again, and that
+    // paint is what wakes a program waiting for messages while it was inactive.
+    if (exclusive_ && active && window_) {
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+}
+
+// ---- surfaces -----------------------------------------------------------------------------
 
 Surface::~Surface() {
-    --live_objects();
     if (dc_) {
         DeleteDC(dc_);
     }
@@ -565,46 +367,65 @@ ULONG Surface::Release() {
     return left;
 }
 
+void Surface::lose() {
+    lost_ = true;
+    if (back_) {
+        back_->lose();
+    }
+}
+
+void Surface::orphan() {
+    owner_ = nullptr;
+    lose();
+    if (back_) {
+        back_->orphan();
+    }
+}
+
+void Surface::attach_back(std::unique_ptr<Surface> back) {
+    back->front_ = this;
+    back_ = std::move(back);
+}
+
+HRESULT Surface::usable() const {
+    if (!owner_) {
+        return kInvalidObject;
+    }
+    if (lost_) {
+        return DDERR_SURFACELOST;
+    }
+    return DD_OK;
+}
+
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect,
                          DWORD flags) {
-    HRESULT result = injected_call(testing::Method::BltFast);
-    auto record = [&](HRESULT r) {
-        RECT rc = source_rect ? *source_rect : RECT{0, 0, 0, 0};
-        if (faults().recording) {
-            faults().blts.push_back({this, x, y, rc, flags, r});
-        }
-        return r;
-    };
-    if (result != DD_OK) {
-        return record(result);
-    }
     auto* src = dynamic_cast<Surface*>(source);
     if (!src) {
-        return record(DDERR_INVALIDPARAMS);
+        return DDERR_INVALIDPARAMS;
     }
     if (HRESULT r = usable(); r != DD_OK) {
-        return record(r);
+        return r;
     }
     if (HRESULT r = src->usable(); r != DD_OK) {
-        return record(r);
+        return r;
     }
     if (locked_ || src->locked_) {
-        return record(DDERR_SURFACEBUSY);
+        return DDERR_SURFACEBUSY;
     }
     if (flags & DDBLTFAST_DESTCOLORKEY) {
-        return record(DDERR_UNSUPPORTED);
+        return DDERR_UNSUPPORTED;
     }
     // Unclipped: a rectangle that does not lie wholly inside both surfaces is refused.
     raster::Rect from = src->pixels_.bounds();
     if (source_rect && !rect_inside(*source_rect, src->pixels_.bounds(), from)) {
-        return record(DDERR_INVALIDRECT);
+        return DDERR_INVALIDRECT;
     }
     const RECT target{LONG(std::min<DWORD>(x, 0x7FFFFFFF)), LONG(std::min<DWORD>(y, 0x7FFFFFFF)),
                       LONG(std::min<std::int64_t>(std::int64_t(x) + from.w, 0x7FFFFFFF)),
                       LONG(std::min<std::int64_t>(std::int64_t(y) + from.h, 0x7FFFFFFF))};
     raster::Rect to;
     if (x > 0x7FFFFFFF || y > 0x7FFFFFFF || !rect_inside(target, pixels_.bounds(), to)) {
-        return record(DDERR_INVALIDRECT);
+        return DDERR_INVALIDRECT;
     }
     // Surfaces of one indexed format exchange indices, not colours: read the source as if it had
     // the target's table, so that the raster copy keeps the values.
@@ -624,13 +445,10 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT so
         raster::blit(pixels_, to.x, to.y, *from_pixels, from, raster::Rop::SrcCopy);
     }
     front_changed();
-    return record(DD_OK);
+    return DD_OK;
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface* override_target, DWORD) {
-    if (HRESULT r = injected_call(testing::Method::Flip); r != DD_OK) {
-        return r;
-    }
     if (!back_ || override_target) {
         return DDERR_NOTFLIPPABLE;
     }
@@ -645,18 +463,11 @@ HRESULT Surface::Flip(IDirectDrawSurface* override_target, DWORD) {
     }
     std::swap(pixels_, back_->pixels_);
     refresh_palette();
-    if (faults().recording) {
-        faults().flip_times.push_back(win32::host().now_ms());
-    }
     owner_->show(pixels_);
-    ++faults().flips;
     return DD_OK;
 }
 
 HRESULT Surface::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) {
-    if (HRESULT r = injected(testing::Method::GetAttachedSurface); r != DD_OK) {
-        return r;
-    }
     if (!caps || !attached) {
         return DDERR_INVALIDPARAMS;
     }
@@ -697,9 +508,6 @@ HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC desc) {
 }
 
 HRESULT Surface::GetDC(HDC* dc) {
-    if (HRESULT r = injected_call(testing::Method::GetDC); r != DD_OK) {
-        return r;
-    }
     if (!dc) {
         return DDERR_INVALIDPARAMS;
     }
@@ -741,9 +549,6 @@ HRESULT Surface::ReleaseDC(HDC dc) {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
-    if (HRESULT r = injected_call(testing::Method::Lock); r != DD_OK) {
-        return r;
-    }
     if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) {
         return DDERR_INVALIDPARAMS;
     }
@@ -778,9 +583,6 @@ HRESULT Surface::Unlock(LPVOID) {
 }
 
 HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
-    if (HRESULT r = injected(testing::Method::SetColorKey); r != DD_OK) {
-        return r;
-    }
     if (!owner_) {
         return kInvalidObject;
     }
@@ -810,9 +612,6 @@ HRESULT Surface::GetColorKey(DWORD flags, LPDDCOLORKEY key) {
 }
 
 HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
-    if (HRESULT r = injected(testing::Method::SetPalette); r != DD_OK) {
-        return r;
-    }
     if (!owner_) {
         return kInvalidObject;
     }
@@ -853,9 +652,6 @@ void Surface::refresh_palette() {
 }
 
 HRESULT Surface::Restore() {
-    if (HRESULT r = injected(testing::Method::Restore); r != DD_OK) {
-        return r;
-    }
     if (!owner_) {
         return kInvalidObject;
     }
@@ -883,68 +679,11 @@ HRESULT Surface::Restore() {
     return DD_OK;
 }
 
-} // namespace
-
-namespace testing {
-
-void fail_next(Method method, HRESULT result, int count, int skip) {
-    faults().recording = true;
-    faults().scripted.push_back({method, result, count, skip});
-}
-
-void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mille) {
-    Faults& f = faults();
-    f.recording = true;
-    f.random = true;
-    f.generator.seed(seed);
-    f.lost_per_mille = lost_per_mille;
-    f.busy_per_mille = busy_per_mille;
-}
-
-void reset() {
-    faults() = Faults{};
-    faults().recording = true;
-}
-
-void clear_records() {
-    Faults& f = faults();
-    f.recording = true;
-    f.blts.clear();
-    f.flips = 0;
-    f.flip_times.clear();
-    f.calls.clear();
-}
-
-const std::vector<Method>& calls() {
-    return faults().calls;
-}
-
-const std::vector<std::uint64_t>& flip_times() {
-    return faults().flip_times;
-}
-
-int live_objects() {
-    return ddraw::live_objects();
-}
-
-const std::vector<BltCall>& blt_calls() {
-    return faults().blts;
-}
-
-int flip_count() {
-    return faults().flips;
-}
-
-} // namespace testing
 } // namespace ddraw
 
 HRESULT WINAPI DirectDrawCreate(GUID* guid, LPDIRECTDRAW* out, IUnknown* outer) {
-    if (HRESULT r = ddraw::injected(ddraw::testing::Method::DirectDrawCreate); r != DD_OK) {
-        return r;
-    }
     if (!out || outer || guid) {
         return DDERR_INVALIDPARAMS;
     }
-    *out = new ddraw::DirectDraw();
-    return DD_OK;
+    return ddraw::maker()(out);
 }

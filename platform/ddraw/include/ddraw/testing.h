@@ -1,7 +1,9 @@
 #pragma once
-// A switch of the DirectDraw layer for tests: scripted results for chosen calls, seeded random
-// faults, and a record of the blits and flips made. Nothing is recorded until a test calls one
-// of the functions that set the switch (reset, fail_next, set_random_faults, clear_records).
+// The DirectDraw layer's one access point for tests (library ddraw_testing). The first call of any
+// function here installs the testing layer: from then on DirectDrawCreate makes objects that take
+// scripted and seeded random results, record the blits, flips and calls made, and are counted
+// while they live. Objects made before that are the layer's own and are seen by none of this;
+// a program, which never calls these, runs the layer's own code only.
 
 #include <cstdint>
 #include <vector>
@@ -27,8 +29,8 @@ enum class Method {
 };
 
 // The next `count` calls of method, after `skip` calls that run normally, return result without
-// doing their work. DDERR_SURFACELOST really loses every surface first, as losing the display
-// does, so that a later Restore has something to do.
+// doing their work. DDERR_SURFACELOST really loses the surfaces first, through the path losing
+// the display takes, so that a later Restore has something to do.
 void fail_next(Method method, HRESULT result, int count = 1, int skip = 0);
 
 // Every BltFast and Flip call fails with DDERR_SURFACELOST with probability lost_per_mille/1000
@@ -55,7 +57,8 @@ const std::vector<std::uint64_t>& flip_times();
 // Every call of a listed method, in call order (also those that failed or were scripted).
 const std::vector<Method>& calls();
 
-// DirectDraw objects, surfaces and palettes alive now (back buffers count as surfaces).
+// DirectDraw objects, surfaces and palettes made since the testing layer was installed and
+// alive now (back buffers count as surfaces).
 int live_objects();
 
 } // namespace ddraw::testing
