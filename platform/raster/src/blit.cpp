@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kernels.h"
-#include "pixel_access.h"
+#include "pixel_format.h"
 
 namespace raster {
 namespace detail {
@@ -420,34 +420,18 @@ void fill(Surface& dst, Rect rect, std::uint32_t pixel) {
     if (dst.empty() || r.empty()) {
         return;
     }
-    const PixelFormat f = dst.format();
-    const std::uint32_t v = pixel & detail::value_mask(f);
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        std::uint8_t* row = dst.row(y);
-        switch (f) {
-        case PixelFormat::Index8:
-            std::memset(row + r.x, int(v), std::size_t(r.w));
-            break;
-        case PixelFormat::Rgb555:
-        case PixelFormat::Rgb565: {
-            const std::uint16_t p = std::uint16_t(v);
-            for (int x = r.x; x < r.x + r.w; ++x) {
-                std::memcpy(row + 2 * std::size_t(x), &p, 2);
+    using FillFn = void (*)(Surface&, Rect, std::uint32_t);
+    static constexpr auto kFill = detail::per_format([]<PixelFormat F>() -> FillFn {
+        return [](Surface& s, Rect r, std::uint32_t v) {
+            for (int y = r.y; y < r.y + r.h; ++y) {
+                std::uint8_t* row = s.row(y);
+                for (int x = r.x; x < r.x + r.w; ++x) {
+                    detail::Pixel<F>::store(row, x, v);
+                }
             }
-            break;
-        }
-        case PixelFormat::Xrgb8888:
-            for (int x = r.x; x < r.x + r.w; ++x) {
-                std::memcpy(row + 4 * std::size_t(x), &v, 4);
-            }
-            break;
-        default:
-            for (int x = r.x; x < r.x + r.w; ++x) {
-                detail::write_pixel(f, row, x, v);
-            }
-            break;
-        }
-    }
+        };
+    });
+    kFill[std::size_t(dst.format())](dst, r, pixel & detail::value_mask(dst.format()));
 }
 
 Surface convert(const Surface& src, PixelFormat format) {

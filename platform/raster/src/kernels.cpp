@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kernels.h"
-#include "pixel_access.h"
+#include "pixel_format.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

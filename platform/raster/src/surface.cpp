@@ -7,32 +7,16 @@
 #include <cstring>
 #include <new>
 
-#include "pixel_access.h"
+#include "pixel_format.h"
 
 namespace raster {
 
 int bits_per_pixel(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::Index1:
-        return 1;
-    case PixelFormat::Index4:
-        return 4;
-    case PixelFormat::Index8:
-        return 8;
-    case PixelFormat::Rgb555:
-    case PixelFormat::Rgb565:
-        return 16;
-    case PixelFormat::Rgb24:
-        return 24;
-    case PixelFormat::Xrgb8888:
-        return 32;
-    }
-    return 32;
+    return detail::traits(format).bits;
 }
 
 bool is_indexed(PixelFormat format) {
-    return format == PixelFormat::Index1 || format == PixelFormat::Index4 ||
-           format == PixelFormat::Index8;
+    return detail::traits(format).indexed;
 }
 
 std::size_t dib_stride(int width, PixelFormat format) {
@@ -79,7 +63,9 @@ namespace detail {
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
-bool huge(std::size_t bytes) { return bytes >= 2 * kHugePage; }
+bool huge(std::size_t bytes) {
+    return bytes >= 2 * kHugePage;
+}
 
 std::uint8_t* allocate(std::size_t bytes) {
     if (bytes == 0) {
@@ -144,7 +130,9 @@ PixelBlock& PixelBlock::operator=(PixelBlock&& other) noexcept {
     return *this;
 }
 
-PixelBlock::~PixelBlock() { clear(); }
+PixelBlock::~PixelBlock() {
+    clear();
+}
 
 void PixelBlock::clear() noexcept {
     release(data_, size_);
@@ -240,18 +228,6 @@ void Surface::set_palette(std::span<const Rgb> entries) {
     palette_.assign(entries.begin(), entries.begin() + std::min<std::size_t>(entries.size(), 256));
 }
 
-namespace {
-
-// Channel widening by repeating the high bits, so that full scale stays full scale.
-constexpr std::uint8_t expand5(std::uint32_t v) {
-    return std::uint8_t((v << 3) | (v >> 2));
-}
-constexpr std::uint8_t expand6(std::uint32_t v) {
-    return std::uint8_t((v << 2) | (v >> 4));
-}
-
-} // namespace
-
 std::uint32_t detail::nearest_index(std::span<const Rgb> palette, PixelFormat format, Rgb c) {
     const std::size_t n =
         std::min<std::size_t>(palette.size(), std::size_t(1) << bits_per_pixel(format));
@@ -273,32 +249,36 @@ std::uint32_t detail::nearest_index(std::span<const Rgb> palette, PixelFormat fo
     return best;
 }
 
+namespace {
+using RgbFn = std::uint32_t (*)(std::uint32_t);
+} // namespace
+
 std::uint32_t detail::pack_rgb(PixelFormat format, Rgb c) {
-    switch (format) {
-    case PixelFormat::Rgb555:
-        return (std::uint32_t(c.r >> 3) << 10) | (std::uint32_t(c.g >> 3) << 5) | (c.b >> 3);
-    case PixelFormat::Rgb565:
-        return (std::uint32_t(c.r >> 3) << 11) | (std::uint32_t(c.g >> 2) << 5) | (c.b >> 3);
-    case PixelFormat::Rgb24:
-    case PixelFormat::Xrgb8888:
-        return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
-    default:
-        return 0;
-    }
+    static constexpr auto kFromRgb = per_format([]<PixelFormat F>() -> RgbFn {
+        if constexpr (traits(F).indexed) {
+            return nullptr;
+        } else {
+            return &Pixel<F>::from_rgb;
+        }
+    });
+    const RgbFn from_rgb = kFromRgb[std::size_t(format)];
+    return from_rgb ? from_rgb((std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b) : 0;
 }
 
 Rgb detail::unpack_rgb(PixelFormat format, std::uint32_t pixel) {
-    switch (format) {
-    case PixelFormat::Rgb555:
-        return {expand5((pixel >> 10) & 31), expand5((pixel >> 5) & 31), expand5(pixel & 31)};
-    case PixelFormat::Rgb565:
-        return {expand5((pixel >> 11) & 31), expand6((pixel >> 5) & 63), expand5(pixel & 31)};
-    case PixelFormat::Rgb24:
-    case PixelFormat::Xrgb8888:
-        return {std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel)};
-    default:
+    static constexpr auto kToRgb = per_format([]<PixelFormat F>() -> RgbFn {
+        if constexpr (traits(F).indexed) {
+            return nullptr;
+        } else {
+            return &Pixel<F>::to_rgb;
+        }
+    });
+    const RgbFn to_rgb = kToRgb[std::size_t(format)];
+    if (!to_rgb) {
         return {};
     }
+    const std::uint32_t c = to_rgb(pixel);
+    return {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
 }
 
 std::uint32_t pixel_from_rgb(const Surface& surface, Rgb colour) {
