@@ -1,5 +1,8 @@
 // With no font installed at all, a font still has its cell and draws no glyphs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "text_test_util.h"
 
@@ -28,6 +31,26 @@ TEST(NoFont, KeepsTheCellAndDrawsOnlyStrokes) {
     EXPECT_EQ(ink.right, 2 + 18 - 1);
     EXPECT_GE(ink.top, 2 + font->ascent());
     EXPECT_LT(ink.bottom, 2 + font->cell_height());
+}
+
+// The missing text is said once on standard error, however many fonts and draws follow. The check
+// runs in a process of its own, so the line is its first font's.
+TEST(NoFontDeathTest, SaysOnceThatTextIsNotDrawn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            raster::Surface dst = raster::Surface::create(80, 40, raster::PixelFormat::Xrgb8888);
+            for (int i = 0; i < 40; ++i) {
+                const auto font = text::Font::get(
+                    i % 2 ? text_test::desc("Arial", 10 + i, 0, 400, false, 0x22)
+                          : text_test::desc("Courier New", 10 + i, 0, 700, false, 0x31));
+                for (int n = 0; n < 25; ++n)
+                    font->draw(dst, 2, 2, "Teletype", 0xFFFFFF, dst.bounds());
+            }
+            std::exit(text_test::ink_of(dst).empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        testing::StrEq("text: no font is installed; text is not drawn\n"));
 }
 
 } // namespace

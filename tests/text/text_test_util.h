@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #include "raster/surface.h"
 #include "text/text.h"
@@ -83,18 +84,23 @@ inline bool same_pixels(const raster::Surface& a, const raster::Surface& b) {
     return true;
 }
 
-// A fontconfig configuration of the process's own, with one font folder (a new empty one when
-// none is given). Made before the first font (fontconfig reads its configuration once) and
-// removed at exit, after the font cache that was made later.
+// A fontconfig configuration of the process's own, with one font folder: the one given, or a new
+// one holding copies of the given font files (none: an empty folder). Made before the first
+// font (fontconfig reads its configuration once) and removed at exit, after the font cache that
+// was made later.
 class OwnFontConfig {
   public:
-    OwnFontConfig(const std::string& tag, std::filesystem::path fonts = {}) {
+    OwnFontConfig(const std::string& tag, std::filesystem::path fonts = {},
+                  const std::vector<std::filesystem::path>& copies = {}) {
         namespace fs = std::filesystem;
         dir_ = fs::temp_directory_path() / (tag + "-" + std::to_string(getpid()));
         if (fonts.empty())
             fonts = dir_ / "fonts";
         fs::create_directories(dir_);
         fs::create_directories(fonts);
+        for (const fs::path& file : copies)
+            fs::copy_file(file, fonts / file.filename(), fs::copy_options::overwrite_existing);
+        fonts_ = fonts;
         std::ofstream(dir_ / "fonts.conf")
             << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << fonts.string()
             << "</dir>\n  <cachedir>" << (dir_ / "cache").string()
@@ -108,8 +114,10 @@ class OwnFontConfig {
     OwnFontConfig(const OwnFontConfig&) = delete;
     OwnFontConfig& operator=(const OwnFontConfig&) = delete;
 
+    const std::filesystem::path& fonts() const { return fonts_; }
+
   private:
-    std::filesystem::path dir_;
+    std::filesystem::path dir_, fonts_;
 };
 
 } // namespace text_test

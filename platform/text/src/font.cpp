@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -29,6 +30,7 @@ struct Engine {
     FT_Library library = nullptr;
     FcConfig* config = nullptr;
     std::mutex face_mutex; // FT_New_Face and FT_Done_Face change the library's face list
+    std::once_flag undrawn_reported;
 
     Engine() {
         if (FT_Init_FreeType(&library) != 0)
@@ -43,6 +45,13 @@ struct Engine {
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
+
+    // Text without glyphs looks like a program fault; one line says why, however many fonts
+    // and draws follow.
+    void report_undrawn(const char* why) {
+        std::call_once(undrawn_reported,
+                       [why] { std::fprintf(stderr, "text: %s; text is not drawn\n", why); });
+    }
 };
 
 // A run of glyph pixels on one row: dy from the baseline (negative above), dx from the pen.
@@ -485,10 +494,17 @@ std::shared_ptr<const Font> create(const std::shared_ptr<Engine>& engine, const 
             if (auto font = FtFont::open(engine, *match, desc))
                 return font;
     }
-    if (auto match = match_any(engine->config, desc.weight, desc.italic))
-        if (auto font = FtFont::open(engine, *match, desc))
+    // fontconfig's pick may be a file removed since it was listed, or one FreeType refuses; any
+    // other face beats text that is not there.
+    const std::vector<MatchedFace> listed = list_faces(engine->config, desc);
+    for (const MatchedFace& face : listed)
+        if (auto font = FtFont::open(engine, face, desc))
             return font;
     // No usable face on the system: the text takes its place but shows no glyphs.
+    engine->report_undrawn(!engine->config    ? "fontconfig could not be initialised"
+                           : !engine->library ? "FreeType could not be initialised"
+                           : listed.empty()   ? "no font is installed"
+                                              : "no installed font can be opened");
     return std::make_shared<FtFont>(desc);
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <tuple>
 
 namespace text {
 
@@ -101,6 +103,84 @@ std::optional<MatchedFace> run_match(FcConfig* config, FcPattern* pattern,
     return face;
 }
 
+struct FontSetDeleter {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+struct ObjectSetDeleter {
+    void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+};
+using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+
+// The kind a family's name says it is: fontconfig records a face's spacing but not its serifs.
+std::optional<Style> named_style(std::string_view family) {
+    bool sans = false, serif = false;
+    while (!family.empty()) {
+        const std::size_t end = std::min(family.find_first_of(" -_"), family.size());
+        const std::string_view word = family.substr(0, end);
+        if (same_name(word, "Mono") || same_name(word, "Monospace") ||
+            same_name(word, "Monospaced"))
+            return Style::Mono;
+        sans = sans || same_name(word, "Sans");
+        serif = serif || same_name(word, "Serif");
+        family.remove_prefix(std::min(end + 1, family.size()));
+    }
+    if (sans) // "Sans Serif" included
+        return Style::Sans;
+    if (serif)
+        return Style::Serif;
+    return std::nullopt;
+}
+
+// A listed face and how far it is from the description; smaller is closer.
+struct Listed {
+    MatchedFace face;
+    std::array<int, 6> rank{};
+};
+
+std::optional<Listed> rank_listed(FcPattern* font, Style style, int weight, bool italic) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return std::nullopt;
+    Listed l;
+    l.face.file = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &l.face.index) != FcResultMatch)
+        l.face.index = 0;
+
+    // A face without letters (symbols, say) shows boxes for the text.
+    FcCharSet* chars = nullptr;
+    bool latin = FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch && chars;
+    for (const FcChar32 c : {U'A', U'Z', U'a', U'z', U'0', U'9'})
+        latin = latin && FcCharSetHasChar(chars, c);
+
+    int spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+    const bool fixed = spacing >= FC_DUAL;
+
+    std::optional<int> kind; // 0 when one of its names fits, 2 when they name another kind
+    FcChar8* family = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+        const std::string_view name = reinterpret_cast<const char*>(family);
+        if (i == 0)
+            l.face.family = std::string(name);
+        if (const auto named = named_style(name))
+            kind = std::min(kind.value_or(2), *named == style ? 0 : 2);
+    }
+
+    int slant = FC_SLANT_ROMAN, font_weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &font_weight);
+    FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+
+    l.rank = {latin ? 0 : 1,
+              fixed == (style == Style::Mono) ? 0 : 1,
+              kind.value_or(1), // a name that says nothing sits between the two
+              (slant != FC_SLANT_ROMAN) == italic ? 0 : 1,
+              std::abs(font_weight - weight),
+              std::abs(width - FC_WIDTH_NORMAL)};
+    return l;
+}
+
 } // namespace
 
 std::vector<FamilyChoice> family_choices(const FontDesc& desc) {
@@ -157,9 +237,34 @@ std::optional<MatchedFace> match_family(FcConfig* config, const FamilyChoice& ch
     return run_match(config, p.get(), choice.generic ? nullptr : &choice.name);
 }
 
-std::optional<MatchedFace> match_any(FcConfig* config, int weight, bool italic) {
-    Pattern p = make_pattern(nullptr, weight, italic);
-    return run_match(config, p.get(), nullptr);
+std::vector<MatchedFace> list_faces(FcConfig* config, const FontDesc& desc) {
+    if (!config) // fontconfig would otherwise load its default configuration again
+        return {};
+    Pattern pattern(FcPatternCreate());
+    ObjectSet objects(FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_SPACING, FC_SLANT,
+                                       FC_WEIGHT, FC_WIDTH, FC_CHARSET, nullptr));
+    if (!pattern || !objects)
+        return {};
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FontSet fonts(FcFontList(config, pattern.get(), objects.get()));
+    if (!fonts)
+        return {};
+
+    const Style style = style_of(desc.pitch_and_family);
+    const int weight = fc_weight(desc.weight);
+    std::vector<Listed> listed;
+    for (int i = 0; i < fonts->nfont; ++i)
+        if (auto face = rank_listed(fonts->fonts[i], style, weight, desc.italic))
+            listed.push_back(std::move(*face));
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        return std::tie(a.rank, a.face.family, a.face.file, a.face.index) <
+               std::tie(b.rank, b.face.family, b.face.file, b.face.index);
+    });
+    std::vector<MatchedFace> faces;
+    faces.reserve(listed.size());
+    for (Listed& l : listed)
+        faces.push_back(std::move(l.face));
+    return faces;
 }
 
 } // namespace text

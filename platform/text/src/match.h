@@ -37,7 +37,10 @@ int fc_weight(int weight);
 // The closest style of the family, or nothing when the family is not installed.
 std::optional<MatchedFace> match_family(FcConfig* config, const FamilyChoice& choice, int weight,
                                         bool italic);
-// Whatever scalable face fontconfig offers by default.
-std::optional<MatchedFace> match_any(FcConfig* config, int weight, bool italic);
+// Every scalable face fontconfig lists, those closest to the description first: faces with Latin
+// letters, then those of its pitch, then of its kind, then the nearest slant, weight and width.
+// Empty without a configuration. Ties go by family and file, so the order does not depend on
+// the order of fontconfig's cache.
+std::vector<MatchedFace> list_faces(FcConfig* config, const FontDesc& desc);
 
 } // namespace text

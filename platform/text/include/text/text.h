@@ -30,8 +30,10 @@ class Font {
   public:
     virtual ~Font() = default;
     // Never null: a face that is not installed falls back by family and pitch (serif for roman
-    // and decorative, sans for swiss, mono for fixed pitch), then to any installed face. With no
-    // face installed at all, the font keeps its cell and advances but shows no glyphs.
+    // and decorative, sans for swiss, mono for fixed pitch), then to any listed face FreeType can
+    // open, the closest in pitch and kind first. With no usable face at all, the font keeps its
+    // cell and advances but shows no glyphs, and one line on standard error says so, once per
+    // process.
     static std::shared_ptr<const Font> get(const FontDesc& desc);
 
     virtual const std::string& file() const = 0;   // the font file matched
