@@ -1,8 +1,10 @@
 // The programs' pictures as committed: stored forms, shared silhouettes, transparent grounds,
-// dark areas under the text, the resource descriptions, and byte-exact regeneration.
+// dark areas under the text, the resource descriptions, the icons, and byte-exact regeneration.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +266,107 @@ TEST(ResourceDescriptions, NameEveryPictureOnce) {
     EXPECT_EQ(read_rc("reel/reel.rc"), reel);
 }
 
+const char* const kPrograms[] = {"glimmer", "skiff", "reel"};
+constexpr int kIconSizes[] = {48, 256};
+
+std::string icon_path(const std::string& program, int size) {
+    return program + "/art/icon-" + std::to_string(size) + ".png";
+}
+
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> px; // 4 bytes a pixel, rows top-down
+    int alpha(int x, int y) const {
+        return px[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4 + 3];
+    }
+};
+
+// The icon as 8-bit RGBA, or an empty picture with the reason when it is not that form.
+Rgba read_rgba_png(const fs::path& path, std::string& why) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Rgba out;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        why = image.message;
+        return out;
+    }
+    if (image.format != PNG_FORMAT_RGBA) {
+        why = "stored as format " + std::to_string(image.format) + ", not 8-bit RGBA";
+        png_image_free(&image);
+        return out;
+    }
+    out.px.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.px.data(), 0, nullptr)) {
+        why = image.message;
+        out.px.clear();
+        return out;
+    }
+    out.width = int(image.width);
+    out.height = int(image.height);
+    return out;
+}
+
+// Each icon is its size, round: clear in the corners, opaque where the figure stands, with
+// soft edges and more than a handful of colours.
+TEST(Icons, RoundOpaqueAndSoftEdged) {
+    for (const char* program : kPrograms) {
+        for (const int size : kIconSizes) {
+            SCOPED_TRACE(icon_path(program, size));
+            std::string why;
+            const Rgba icon = read_rgba_png(kRoot / icon_path(program, size), why);
+            ASSERT_FALSE(icon.px.empty()) << why;
+            ASSERT_EQ(icon.width, size);
+            ASSERT_EQ(icon.height, size);
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}}) {
+                EXPECT_EQ(icon.alpha(x, y), 0) << "corner " << x << "," << y;
+            }
+            EXPECT_EQ(icon.alpha(size / 2, size / 2), 255);
+            int partial = 0;
+            std::vector<std::uint32_t> colours;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const int a = icon.alpha(x, y);
+                    partial += a > 0 && a < 255;
+                    if (a == 255) {
+                        const std::uint8_t* p =
+                            &icon.px[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
+                        colours.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 |
+                                          p[2]);
+                    }
+                }
+            }
+            EXPECT_GT(partial, size) << "a hard, jagged outline";
+            std::sort(colours.begin(), colours.end());
+            colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+            EXPECT_GT(colours.size(), 100u);
+        }
+    }
+}
+
+// The three icons tell the programs apart: no two are nearly the same picture.
+TEST(Icons, DifferFromEachOther) {
+    std::vector<Rgba> icons;
+    for (const char* program : kPrograms) {
+        std::string why;
+        icons.push_back(read_rgba_png(kRoot / icon_path(program, 48), why));
+        ASSERT_FALSE(icons.back().px.empty()) << program << ": " << why;
+    }
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        for (std::size_t j = i + 1; j < icons.size(); ++j) {
+            int differ = 0;
+            for (std::size_t k = 0; k < icons[i].px.size(); k += 4) {
+                int d = 0;
+                for (std::size_t c = 0; c < 4; ++c) {
+                    d = std::max(d, std::abs(int(icons[i].px[k + c]) - int(icons[j].px[k + c])));
+                }
+                differ += d > 40;
+            }
+            EXPECT_GT(differ, 48 * 48 / 5) << kPrograms[i] << " and " << kPrograms[j];
+        }
+    }
+}
+
 TEST(Regeneration, GivesTheCommittedBytes) {
     const fs::path out = fs::temp_directory_path() / ("artgen_test_" + std::to_string(::getpid()));
     fs::remove_all(out);
@@ -273,6 +376,11 @@ TEST(Regeneration, GivesTheCommittedBytes) {
     std::vector<std::string> files = {"glimmer/glimmer.rc", "skiff/skiff.rc", "reel/reel.rc"};
     for (const Form& form : all_forms()) {
         files.push_back(form.path);
+    }
+    for (const char* program : kPrograms) {
+        for (const int size : kIconSizes) {
+            files.push_back(icon_path(program, size));
+        }
     }
     for (const std::string& file : files) {
         const auto fresh = read_file(out / file);

@@ -193,13 +193,28 @@ Colour shade_crystal(const CrystalView& view, const Hit& hit) {
     return c;
 }
 
+constexpr int kCell = 64;
+constexpr double kScale = 15.0; // pixels per body unit; the tips reach sqrt(3) units
+
+CrystalView crystal_view(int k) {
+    return CrystalView(2.0 * kPi * k / 60.0, 0.33);
+}
+
 } // namespace
 
+bool sample_crystal(int k, double x, double y, Colour& out) {
+    const CrystalView view = crystal_view(k);
+    const V3 o{(x - 32.0) / kScale, (32.0 - y) / kScale, 4.0};
+    Hit hit;
+    if (!hit_star(view.to_body(o), view.to_body(V3{0, 0, -1}), hit)) {
+        return false;
+    }
+    out = shade_crystal(view, hit);
+    return true;
+}
+
 Figure render_crystal(int k) {
-    constexpr int kCell = 64;
-    constexpr double kScale = 15.0; // pixels per body unit; the tips reach sqrt(3) units
-    const double spin = 2.0 * kPi * k / 60.0;
-    const CrystalView view(spin, 0.33);
+    const CrystalView view = crystal_view(k);
     Figure f{Canvas(kCell, kCell), Coverage(kCell * kCell, 0)};
     auto to_view_xy = [&](double px, double py) {
         return V3{(px - 32.0) / kScale, (32.0 - py) / kScale, 4.0};
@@ -442,6 +457,10 @@ bool ship_sample(double x, double y, const ShipColours& col, Colour& out) {
 
 } // namespace
 
+bool sample_ship(int colouring, double x, double y, Colour& out) {
+    return ship_sample(x, y, kShipColours[colouring], out);
+}
+
 Figure render_ship(int colouring) {
     constexpr int kSize = 60;
     const ShipColours& col = kShipColours[colouring];
@@ -611,11 +630,20 @@ bool moon_sample(const MoonScene& scene, double vx, double vy, double spin, Colo
     return true;
 }
 
+const MoonScene& moon_scene() {
+    static const MoonScene scene;
+    return scene;
+}
+
 } // namespace
+
+bool sample_ringed_moon(int frame, double x, double y, Colour& out) {
+    return moon_sample(moon_scene(), x - 30.0, 30.0 - y, 2.0 * kPi * frame / 36.0, &out);
+}
 
 Figure render_ringed_moon(int frame) {
     constexpr int kSize = 60;
-    static const MoonScene scene;
+    const MoonScene& scene = moon_scene();
     const double spin = 2.0 * kPi * frame / 36.0;
     Figure f{Canvas(kSize, kSize), Coverage(kSize * kSize, 0)};
     for (int y = 0; y < kSize; ++y) {

@@ -1,8 +1,9 @@
 // artgen: renders every picture the three programs carry and writes them as BMP files.
 //   artgen ROOT [CONTACT.bmp]
-// writes ROOT/glimmer/art, ROOT/skiff/art, ROOT/reel/art, the three resource descriptions, and
-// a contact sheet of everything at twice its size (default ROOT/build/art/contact.bmp).
-// The output is byte-for-byte the same on every run and every build.
+// writes ROOT/glimmer/art, ROOT/skiff/art, ROOT/reel/art (the programs' pictures and their
+// icons), the three resource descriptions, and a contact sheet of everything at twice its size
+// (default ROOT/build/art/contact.bmp). The output is byte-for-byte the same on every run and every
+// build.
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "png.h"
 #include "raster/bmp.h"
 #include "scenes.h"
 
@@ -331,6 +333,17 @@ int main(int argc, char** argv) {
             small.push_back(std::move(m));
         }
         ok &= write_text(root / "reel/reel.rc", rc);
+    }
+
+    // The icons the desktop shows, at the two sizes the package installs.
+    const std::pair<artgen::Icon, const char*> icons[] = {{artgen::Icon::Glimmer, "glimmer"},
+                                                          {artgen::Icon::Skiff, "skiff"},
+                                                          {artgen::Icon::Reel, "reel"}};
+    for (const auto& [icon, program] : icons) {
+        for (const int size : {48, 256}) {
+            ok &= write_file(root / program / "art" / ("icon-" + std::to_string(size) + ".png"),
+                             artgen::encode_png_rgba(artgen::render_icon(icon, size), size, size));
+        }
     }
 
     ok &= write_file(contact, raster::encode_bmp_rgb24(contact_sheet(big, small)));

@@ -26,4 +26,14 @@ Canvas render_dunes();
 // reel: frame f (0..35) of the ringed moon, 60 x 60, turned 10 degrees per frame.
 Figure render_ringed_moon(int f);
 
+// The same figures sampled at any point of their frame (64 x 64 for the crystal, 60 x 60 for the
+// others), for pictures at other sizes: true and the colour where the figure is there.
+bool sample_crystal(int k, double x, double y, Colour& out);
+bool sample_ship(int colouring, double x, double y, Colour& out);
+bool sample_ringed_moon(int f, double x, double y, Colour& out);
+
+// The programs' icons, size x size with straight alpha, rows top-down, 4 bytes (RGBA) a pixel.
+enum class Icon { Glimmer, Skiff, Reel };
+std::vector<std::uint8_t> render_icon(Icon icon, int size);
+
 } // namespace artgen
