@@ -90,7 +90,10 @@ TEST(Listing, NamesEveryFaceOnce) {
 TEST(Listing, IsEmptyWithoutFontsOrWithoutAConfiguration) {
     const Config empty = config_of({});
     EXPECT_TRUE(text::list_faces(empty.get(), text_test::effects_font()).empty());
+    // fontconfig that failed to start: nothing, rather than its default configuration loaded
+    // behind the matcher's back.
     EXPECT_TRUE(text::list_faces(nullptr, text_test::effects_font()).empty());
+    EXPECT_FALSE(text::match_family(nullptr, {"sans-serif", true}, 400, false));
 }
 
 } // namespace
