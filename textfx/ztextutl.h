@@ -40,8 +40,6 @@ class ZTextUtils {
     int AI_Interface();
 
   private:
-    friend struct ZTextUtilsProbe; // the tests read the state through this
-
     LOGFONT TheFont;
     TClientDC* winDC;
     char ZText[80];

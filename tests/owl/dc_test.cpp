@@ -19,11 +19,7 @@ class DcTest : public OwlTest {
   protected:
     void SetUp() override {
         OwlTest::SetUp();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "DcTest";
-        ::RegisterClassA(&wc);
-        wnd_ = ::CreateWindowExA(0, "DcTest", "dc", WS_POPUP, 0, 0, 64, 48, 0, 0, 0, 0);
+        wnd_ = make_window(64, 48, "dc");
         ASSERT_NE(wnd_, nullptr);
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 #pragma once
-// A scripted host and a clean platform for each test.
+// A scripted host and a clean platform for each test, and plain pop-up windows to draw on (the
+// framework's tests and the text-effect tests share it).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,16 @@ class OwlTest : public ::testing::Test {
     void TearDown() override {
         win32::reset_for_tests();
         host::release_current();
+    }
+
+    // A w x h pop-up at (0, 0) of a class that leaves every message to DefWindowProc; null when
+    // the platform refuses it.
+    HWND make_window(int w, int h, const char* title = "") {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.lpszClassName = "OwlTest";
+        ::RegisterClassA(&wc); // a second registration of the class fails, and that is fine
+        return ::CreateWindowExA(0, "OwlTest", title, WS_POPUP, 0, 0, w, h, 0, 0, 0, 0);
     }
 
     // The colour of a client pixel of a window as it is in its framebuffer.

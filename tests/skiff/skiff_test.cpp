@@ -230,19 +230,26 @@ TEST_F(SkiffTest, TheBannerMovesOnePixelATickAtY550) {
     start(1024, 768, 4);
     struct Shot {
         std::vector<std::uint8_t> mask;
-        int horiz = 0;
         COLORREF colour = 0;
     };
     std::map<int, Shot> shots;
     const int band_y = kBannerBand.y, band_h = kBannerBand.h;
-    auto take = [&](Window& w) {
-        const auto state = ZTextUtilsProbe::read(Probe::banner(w));
+    auto take = [&](Window&) {
         Shot s;
-        s.horiz = state.horiz_pos;
-        s.colour = state.Text_Color;
         const Image shown = frame();
-        const std::uint32_t rgb =
-            (GetRValue(s.colour) << 16) | (GetGValue(s.colour) << 8) | GetBValue(s.colour);
+        // The banner's colour: the red most pixels of the band hold (its trail is black).
+        std::map<std::uint32_t, int> reds;
+        for (int y = band_y; y < band_y + band_h; ++y)
+            for (int x = 0; x < shown.w; ++x)
+                if (const std::uint32_t p = shown.at(x, y); p != 0 && (p & 0xFFFF) == 0)
+                    ++reds[p];
+        std::uint32_t rgb = 0;
+        for (int most = 0; const auto& [p, n] : reds)
+            if (n > most) {
+                rgb = p;
+                most = n;
+            }
+        s.colour = RGB(rgb >> 16, 0, 0);
         s.mask.resize(std::size_t(shown.w) * std::size_t(band_h));
         for (int y = 0; y < band_h; ++y)
             for (int x = 0; x < shown.w; ++x)
@@ -258,9 +265,6 @@ TEST_F(SkiffTest, TheBannerMovesOnePixelATickAtY550) {
     for (int t : {110, 111, 300}) {
         const Shot& a = shots[t];
         const Shot& b = shots[t + 1];
-        EXPECT_EQ(b.horiz, a.horiz + 1);
-        EXPECT_EQ(GetGValue(b.colour), 0);
-        EXPECT_EQ(GetBValue(b.colour), 0);
         ASSERT_NE(GetRValue(a.colour), GetRValue(b.colour));
         ASSERT_NE(GetRValue(b.colour), 0) << "a black banner is not told from its trail";
         int lit = 0, top = band_h, bottom = -1;

@@ -24,7 +24,6 @@
 #include <res/res.h>
 #include <win32/platform.h>
 
-#include "../textfx/ztextutl_probe.h"
 #include "sprites/spritewin.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -46,10 +45,6 @@ struct TZSpriteWindowProbe {
     template <int S> static TPoint wsize(TZSpriteWindow<S>& w) { return w.WSize; }
     template <int S> static const TBitmap* stretched(TZSpriteWindow<S>& w) { return w.StrchedBmp; }
     template <int S> static const TBitmap* scratch(TZSpriteWindow<S>& w) { return w.ScratchBmp; }
-    template <int S> static const ZTextUtils& teletype(TZSpriteWindow<S>& w) {
-        return *w.TXTEffects;
-    }
-    template <int S> static const ZTextUtils& banner(TZSpriteWindow<S>& w) { return *w.TXT2; }
     template <int S> static sprites::SlotImages pictures(TZSpriteWindow<S>& w, int i) {
         return w.SlotPictures(i);
     }

@@ -1,59 +1,12 @@
 #pragma once
-// Reads the state of a ZTextUtils (the class names this probe its friend), and a client context
-// that writes down what is drawn through it while it draws.
+// A client context that writes down what is drawn through it while it draws: what the tests of
+// the text effects look at.
 
 #include <owl/dc.h>
+#include <owl/gdiobjec.h>
 
 #include <string>
 #include <vector>
-
-#include "ztextutl.h"
-
-struct ZTextUtilsProbe {
-    struct State {
-        LOGFONT TheFont;
-        TClientDC* winDC;
-        std::string ZText;
-        std::vector<std::string> AI_Msg;
-        int AI_Clock, AI_Intro, AI_Line;
-        std::vector<int> ALen;
-        int APindex, ALindex, AI_Write, AI_Fade, TLen, c_index;
-        int horiz_pos, h_init, vert_pos, v_init, scroll_speed;
-        COLORREF Text_Color, ZBlack;
-        int VGreen, VRed, VBlue;
-        int Color_Direction;
-    };
-    static State read(const ZTextUtils& z) {
-        State s{};
-        s.TheFont = z.TheFont;
-        s.winDC = z.winDC;
-        s.ZText = z.ZText;
-        for (const auto& line : z.AI_Msg)
-            s.AI_Msg.push_back(line);
-        s.AI_Clock = z.AI_Clock;
-        s.AI_Intro = z.AI_Intro;
-        s.AI_Line = z.AI_Line;
-        s.ALen.assign(std::begin(z.ALen), std::end(z.ALen));
-        s.APindex = z.APindex;
-        s.ALindex = z.ALindex;
-        s.AI_Write = z.AI_Write;
-        s.AI_Fade = z.AI_Fade;
-        s.TLen = z.TLen;
-        s.c_index = z.c_index;
-        s.horiz_pos = z.horiz_pos;
-        s.h_init = z.h_init;
-        s.vert_pos = z.vert_pos;
-        s.v_init = z.v_init;
-        s.scroll_speed = z.scroll_speed;
-        s.Text_Color = z.Text_Color;
-        s.ZBlack = z.ZBlack;
-        s.VGreen = z.VGreen;
-        s.VRed = z.VRed;
-        s.VBlue = z.VBlue;
-        s.Color_Direction = z.Color_Direction;
-        return s;
-    }
-};
 
 // Every call the text object makes on its context, forwarded to the real one.
 class TRecordingDC : public TClientDC {

@@ -16,37 +16,80 @@
 #include <raster/surface.h>
 #include <win32/platform.h>
 
+#include "owl_fixture.h"
+#include "recording_dc.h"
 #include "ztextutl.h"
-#include "ztextutl_probe.h"
 
 namespace {
 
-using State = ZTextUtilsProbe::State;
 using Call = TRecordingDC::Call;
 
-State state(const ZTextUtils& z) {
-    return ZTextUtilsProbe::read(z);
-}
-
 const COLORREF kGreen = RGB(0, 255, 0);
+const char* const kBanner = "Under MOONRISE - By: NIGHT OWL LABS";
+// The script as the teletype types it: lines 0 to 10 (the twelfth line is never shown).
+const std::vector<std::string> kScript{
+    "Testing AI INTERFACE",         "Activate Neuronic Scan",
+    "MAX Tolerance 80fm res.",      "Automated Procedure Loaded",
+    "Scanning............ EOL",     "Bio-Degeneration Detected",
+    "Cell Structure Mutated",       "Analysis: Process Unavoidable",
+    "Attempting Regeneration prc5", "Calculating..........................EOL",
+    "Regeneration: Unsuccessful"};
+// The call that draws the fade's first step: 15 intro calls, then per line a pause of 10 calls
+// and one call per character.
+constexpr int kFirstFadeCall = 411;
 
-class ZTextUtilsTest : public ::testing::Test {
+// A 900 x 700 window with a recording context on it.
+class ZTextUtilsTest : public OwlTest {
   protected:
     void SetUp() override {
-        win32::reset_for_tests();
-        host_ = &host::ScriptedHost::install();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "TextFx";
-        ::RegisterClassA(&wc);
-        wnd_ = ::CreateWindowExA(0, "TextFx", "textfx", WS_POPUP, 0, 0, 900, 700, 0, 0, 0, 0);
+        OwlTest::SetUp();
+        wnd_ = make_window(900, 700, "textfx");
         ASSERT_NE(wnd_, nullptr);
         dc_ = std::make_unique<TRecordingDC>(wnd_);
     }
     void TearDown() override {
         dc_.reset();
-        win32::reset_for_tests();
-        host::release_current();
+        OwlTest::TearDown();
+    }
+
+    // A text object bound to the recording context, the binding's own call dropped.
+    std::unique_ptr<ZTextUtils> bound(int H, int V) {
+        auto z = std::make_unique<ZTextUtils>(H, V);
+        z->Set_ZDC(dc_.get());
+        dc_->take();
+        return z;
+    }
+    // One Scroll, and its two text outputs: the black overdraw and the text at its new place.
+    std::vector<Call> scroll(ZTextUtils& z) {
+        z.Scroll();
+        return dc_->texts();
+    }
+    // The font description one Scroll selects.
+    LOGFONT font(ZTextUtils& z) {
+        z.Scroll();
+        for (const Call& c : dc_->take())
+            if (c.op == "SelectFont")
+                return c.font;
+        ADD_FAILURE() << "no font selected";
+        return {};
+    }
+    // One Pulsate that shows the banner; the colour it drew in.
+    COLORREF pulse(ZTextUtils& z, int PR, int PG, int PB) {
+        z.Pulsate(PR, PG, PB, 1);
+        const std::vector<Call> texts = dc_->texts();
+        if (texts.size() != 1) {
+            ADD_FAILURE() << texts.size() << " texts drawn";
+            return CLR_INVALID;
+        }
+        return texts[0].color;
+    }
+    // The text outputs of the teletype's call number `call` (1 is the first), from a fresh start.
+    std::vector<Call> teletype_call(ZTextUtils& z, int call) {
+        for (int i = 1; i < call; ++i)
+            z.AI_Interface();
+        dc_->take();
+        z.AI_Interface();
+        return dc_->texts();
     }
 
     // The window's pixels as the platform holds them.
@@ -61,7 +104,6 @@ class ZTextUtilsTest : public ::testing::Test {
                GetBValue(c);
     }
 
-    host::ScriptedHost* host_ = nullptr;
     HWND wnd_ = nullptr;
     std::unique_ptr<TRecordingDC> dc_;
 };
@@ -73,16 +115,30 @@ struct ConstructionCase {
     int h_init, v_init;
 };
 
-class ConstructionTest : public ::testing::TestWithParam<ConstructionCase> {};
+class ConstructionTest : public ZTextUtilsTest,
+                         public ::testing::WithParamInterface<ConstructionCase> {};
 
+// The banner stands at (h_init, v_init) and is 35 characters long; a scroll past x 800 brings it
+// back to h_init; the teletype's fade starts at v_init.
 TEST_P(ConstructionTest, PositionsFollowHAndV) {
-    ZTextUtils z(GetParam().H, GetParam().V);
-    State s = state(z);
-    EXPECT_EQ(s.TLen, 35);
-    EXPECT_EQ(s.h_init, GetParam().h_init);
-    EXPECT_EQ(s.horiz_pos, GetParam().h_init);
-    EXPECT_EQ(s.v_init, GetParam().v_init);
-    EXPECT_EQ(s.vert_pos, GetParam().v_init);
+    const ConstructionCase c = GetParam();
+    auto z = bound(c.H, c.V);
+    std::vector<Call> first = scroll(*z);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].x, c.h_init);
+    EXPECT_EQ(first[0].y, c.v_init);
+    EXPECT_EQ(first[0].text.size(), 35u);
+    EXPECT_EQ(first[1].x, c.h_init + 1);
+    EXPECT_EQ(first[1].y, c.v_init);
+    z->Set_HPos(800);
+    std::vector<Call> wrapped = scroll(*z);
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_EQ(wrapped[1].x, c.h_init);
+
+    auto teletype = bound(c.H, c.V);
+    std::vector<Call> fade = teletype_call(*teletype, kFirstFadeCall);
+    ASSERT_EQ(fade.size(), 11u);
+    EXPECT_EQ(fade[0].y, c.v_init);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConstructionTest,
@@ -92,93 +148,105 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConstructionTest,
                                            ConstructionCase{7, 0, 7, 0},
                                            ConstructionCase{0, -30, -210, -30}));
 
-TEST(ZTextUtilsDefaults, EveryFieldStartsAsDescribed) {
-    ZTextUtils z(550, 320);
-    State s = state(z);
-    EXPECT_EQ(s.TheFont.lfHeight, 12);
-    EXPECT_EQ(s.TheFont.lfWidth, 6);
-    EXPECT_EQ(s.TheFont.lfEscapement, 0);
-    EXPECT_EQ(s.TheFont.lfOrientation, 0);
-    EXPECT_EQ(s.TheFont.lfWeight, 400);
-    EXPECT_EQ(s.TheFont.lfItalic + s.TheFont.lfUnderline + s.TheFont.lfStrikeOut, 0);
-    EXPECT_EQ(s.TheFont.lfCharSet, 0);
-    EXPECT_EQ(s.TheFont.lfOutPrecision, 0);
-    EXPECT_EQ(s.TheFont.lfClipPrecision, 0);
-    EXPECT_EQ(s.TheFont.lfQuality, 2);
-    EXPECT_EQ(s.TheFont.lfPitchAndFamily, 0x52);
-    EXPECT_STREQ(s.TheFont.lfFaceName, "Times New Roman");
-    EXPECT_EQ(s.winDC, nullptr);
-    EXPECT_EQ(s.ZText, "Under MOONRISE - By: NIGHT OWL LABS");
-    std::vector<std::string> script{
-        "Testing AI INTERFACE",         "Activate Neuronic Scan",
-        "MAX Tolerance 80fm res.",      "Automated Procedure Loaded",
-        "Scanning............ EOL",     "Bio-Degeneration Detected",
-        "Cell Structure Mutated",       "Analysis: Process Unavoidable",
-        "Attempting Regeneration prc5", "Calculating..........................EOL",
-        "Regeneration: Unsuccessful",   "Subject is Terminal. EoF"};
-    EXPECT_EQ(s.AI_Msg, script);
-    EXPECT_EQ(s.ALen, (std::vector<int>{20, 22, 23, 26, 24, 25, 22, 29, 28, 40, 26, 24}));
-    EXPECT_EQ(s.AI_Clock, 0);
-    EXPECT_EQ(s.AI_Intro, 15);
-    EXPECT_EQ(s.AI_Line, 0);
-    EXPECT_EQ(s.APindex, 0);
-    EXPECT_EQ(s.ALindex, 0);
-    EXPECT_EQ(s.AI_Write, 0);
-    EXPECT_EQ(s.AI_Fade, 0);
-    EXPECT_EQ(s.c_index, 0);
-    EXPECT_EQ(s.scroll_speed, 1);
-    EXPECT_EQ(s.Text_Color, kGreen);
-    EXPECT_EQ(s.ZBlack, RGB(0, 0, 0));
-    EXPECT_EQ(s.VGreen + s.VRed + s.VBlue, 0);
-    EXPECT_EQ(s.Color_Direction, 3);
+TEST_F(ZTextUtilsTest, EveryFieldStartsAsDescribed) {
+    auto z = bound(550, 320);
+    z->Scroll();
+    std::vector<Call> calls = dc_->take();
+    ASSERT_EQ(calls.size(), 8u);
+    const LOGFONT f = calls[1].font;
+    EXPECT_EQ(f.lfHeight, 12);
+    EXPECT_EQ(f.lfWidth, 6);
+    EXPECT_EQ(f.lfEscapement, 0);
+    EXPECT_EQ(f.lfOrientation, 0);
+    EXPECT_EQ(f.lfWeight, 400);
+    EXPECT_EQ(f.lfItalic + f.lfUnderline + f.lfStrikeOut, 0);
+    EXPECT_EQ(f.lfCharSet, 0);
+    EXPECT_EQ(f.lfOutPrecision, 0);
+    EXPECT_EQ(f.lfClipPrecision, 0);
+    EXPECT_EQ(f.lfQuality, 2);
+    EXPECT_EQ(f.lfPitchAndFamily, 0x52);
+    EXPECT_STREQ(f.lfFaceName, "Times New Roman");
+    // The overdraw in black, then the banner text one pixel on (speed 1) in the starting green.
+    EXPECT_EQ(calls[3].text, kBanner);
+    EXPECT_EQ(calls[3].color, RGB(0, 0, 0));
+    EXPECT_EQ(calls[5].text, kBanner);
+    EXPECT_EQ(calls[5].color, kGreen);
+    EXPECT_EQ(calls[5].x, calls[3].x + 1);
+
+    // Every channel starts at 0 and steps by 3.
+    EXPECT_EQ(pulse(*bound(0, 550), 1, 0, 0), RGB(3, 0, 0));
+    EXPECT_EQ(pulse(*bound(0, 550), 0, 1, 0), RGB(0, 3, 0));
+    EXPECT_EQ(pulse(*bound(0, 550), 0, 0, 1), RGB(0, 0, 3));
+
+    // The teletype: 15 calls of intro that touch nothing, then line 0's pause, in green.
+    auto teletype = bound(550, 320);
+    for (int call = 1; call <= 15; ++call) {
+        teletype->AI_Interface();
+        EXPECT_TRUE(dc_->take().empty()) << "call " << call;
+    }
+    teletype->AI_Interface();
+    EXPECT_EQ(dc_->take().size(), 4u);
+    // Its script, whole, as the first fade step draws it.
+    std::vector<Call> fade = teletype_call(*bound(550, 320), kFirstFadeCall);
+    std::vector<std::string> lines;
+    for (const Call& c : fade)
+        lines.push_back(c.text);
+    EXPECT_EQ(lines, kScript);
 }
 
-TEST(ZTextUtilsSetters, EachChangesItsFieldOnly) {
-    ZTextUtils z(0, 550);
-    z.Set_Text("0123456789");
-    EXPECT_EQ(state(z).TLen, 10);
-    EXPECT_EQ(state(z).ZText, "0123456789");
-    EXPECT_EQ(state(z).h_init, -210); // computed once, from the construction text
-    EXPECT_EQ(state(z).horiz_pos, -210);
+TEST_F(ZTextUtilsTest, EachSetterChangesItsFieldOnly) {
+    auto z = bound(0, 550);
+    z->Set_Text("0123456789");
+    std::vector<Call> texts = scroll(*z);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "0123456789");
+    EXPECT_EQ(texts[0].x, -210);
+    z->Set_HPos(800);
+    texts = scroll(*z);
+    EXPECT_EQ(texts[1].x, -210); // h_init is computed once, from the construction text
 
-    z.Set_Color(1, 2, 3);
-    EXPECT_EQ(state(z).Text_Color, 0x030201u);
-    EXPECT_EQ(state(z).VRed + state(z).VGreen + state(z).VBlue, 0);
-    z.Set_Color(TColor(9, 8, 7));
-    EXPECT_EQ(state(z).Text_Color, RGB(9, 8, 7));
+    z->Set_Color(1, 2, 3);
+    EXPECT_EQ(scroll(*z)[1].color, 0x030201u);
+    EXPECT_EQ(pulse(*z, 1, 0, 0), RGB(3, 0, 0)); // the channels were left at 0
+    z->Set_Color(TColor(9, 8, 7));
+    EXPECT_EQ(scroll(*z)[1].color, RGB(9, 8, 7));
 
-    z.Set_ZFont(13, 8, "Stop");
-    LOGFONT f = state(z).TheFont;
+    z->Set_ZFont(13, 8, "Stop");
+    LOGFONT f = font(*z);
     EXPECT_EQ(f.lfHeight, 13);
     EXPECT_EQ(f.lfWidth, 8);
     EXPECT_STREQ(f.lfFaceName, "Stop");
     EXPECT_EQ(f.lfWeight, 400);
     EXPECT_EQ(f.lfQuality, 2);
     EXPECT_EQ(f.lfPitchAndFamily, 0x52);
-    EXPECT_EQ(state(z).h_init, -210);
+    z->Set_HPos(800);
+    EXPECT_EQ(scroll(*z)[1].x, -210);
 
-    z.Set_HPos(77);
-    z.Set_VPos(88);
-    z.Set_Speed(-4);
-    z.Set_ColorDir(-5);
-    State s = state(z);
-    EXPECT_EQ(s.horiz_pos, 77);
-    EXPECT_EQ(s.h_init, -210);
-    EXPECT_EQ(s.vert_pos, 88);
-    EXPECT_EQ(s.v_init, 550);
-    EXPECT_EQ(s.scroll_speed, -4);
-    EXPECT_EQ(s.Color_Direction, -5);
+    z->Set_HPos(77);
+    z->Set_VPos(88);
+    z->Set_Speed(-4);
+    z->Set_ColorDir(-5);
+    texts = scroll(*z);
+    EXPECT_EQ(texts[0].x, 77);
+    EXPECT_EQ(texts[0].y, 88);
+    EXPECT_EQ(texts[1].x, 73);
+    EXPECT_EQ(pulse(*z, 1, 0, 0), RGB(254, 0, 0)); // red 3 stepped by -5, in eight bits
+    // The teletype types from the position set, but its fade starts at v_init still.
+    std::vector<Call> fade = teletype_call(*z, kFirstFadeCall);
+    ASSERT_EQ(fade.size(), 11u);
+    EXPECT_EQ(fade[0].y, 550);
 }
 
-TEST(ZTextUtilsSetters, LongTextsAreCutToFit) {
-    ZTextUtils z(0, 0);
+TEST_F(ZTextUtilsTest, LongTextsAreCutToFit) {
+    auto z = bound(0, 0);
     std::string text(100, 'x');
-    z.Set_Text(text.c_str());
-    EXPECT_EQ(state(z).TLen, 79);
-    EXPECT_EQ(state(z).ZText, std::string(79, 'x'));
+    z->Set_Text(text.c_str());
+    std::vector<Call> texts = scroll(*z);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].text, std::string(79, 'x'));
     std::string face(40, 'f');
-    z.Set_ZFont(10, 5, face.c_str());
-    EXPECT_EQ(std::string(state(z).TheFont.lfFaceName), std::string(31, 'f'));
+    z->Set_ZFont(10, 5, face.c_str());
+    EXPECT_EQ(std::string(font(*z).lfFaceName), std::string(31, 'f'));
 }
 
 // ---- Pulsate -----------------------------------------------------------------------------------
@@ -189,19 +257,19 @@ struct PulseCase {
     std::vector<std::pair<int, int>> callAndValue;
 };
 
-class PulseTest : public ::testing::TestWithParam<PulseCase> {};
+class PulseTest : public ZTextUtilsTest, public ::testing::WithParamInterface<PulseCase> {};
 
 TEST_P(PulseTest, AChannelWalksAndBouncesWithEightBitSteps) {
-    ZTextUtils z(0, 550);
-    z.Set_ColorDir(GetParam().step);
+    auto z = bound(0, 550);
+    z->Set_ColorDir(GetParam().step);
     int call = 0;
     for (auto [at, value] : GetParam().callAndValue) {
-        while (call < at) {
-            z.Pulsate(1, 0, 0, 0);
+        while (call < at - 1) {
+            z->Pulsate(1, 0, 0, 0);
             ++call;
         }
-        EXPECT_EQ(state(z).VRed, value) << "call " << at;
-        EXPECT_EQ(state(z).Text_Color, RGB(value, 0, 0)) << "call " << at;
+        EXPECT_EQ(pulse(*z, 1, 0, 0), RGB(value, 0, 0)) << "call " << at;
+        ++call;
     }
 }
 
@@ -224,49 +292,38 @@ INSTANTIATE_TEST_SUITE_P(
         // 4 does not divide 255: the channel wraps from 252 to 0, and that bounces.
         PulseCase{4, {{62, 248}, {63, 252}, {64, 0}, {65, 252}, {66, 248}}}));
 
-TEST(ZTextUtilsPulse, TheFirstPulseReplacesTheConstructionGreen) {
-    ZTextUtils z(0, 550);
-    z.Pulsate(1, 0, 0, 0);
-    EXPECT_EQ(state(z).Text_Color, RGB(3, 0, 0));
+TEST_F(ZTextUtilsTest, TheFirstPulseReplacesTheConstructionGreen) {
+    EXPECT_EQ(pulse(*bound(0, 550), 1, 0, 0), RGB(3, 0, 0));
 
-    ZTextUtils none(0, 550);
-    none.Pulsate(0, 0, 0, 0);
-    EXPECT_EQ(state(none).Text_Color, RGB(0, 0, 0));
-    EXPECT_EQ(state(none).Color_Direction, 3);
+    auto none = bound(0, 550);
+    EXPECT_EQ(pulse(*none, 0, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(pulse(*none, 1, 0, 0), RGB(3, 0, 0)); // the step is still 3
 }
 
-TEST(ZTextUtilsPulse, AZeroStepNeverMoves) {
-    ZTextUtils z(0, 550);
-    z.Set_ColorDir(0);
+TEST_F(ZTextUtilsTest, AZeroStepNeverMoves) {
+    auto z = bound(0, 550);
+    z->Set_ColorDir(0);
     for (int i = 0; i < 5; ++i)
-        z.Pulsate(1, 1, 1, 0);
-    EXPECT_EQ(state(z).Text_Color, RGB(0, 0, 0));
-    EXPECT_EQ(state(z).Color_Direction, 0);
+        EXPECT_EQ(pulse(*z, 1, 1, 1), RGB(0, 0, 0)) << "call " << i + 1;
 }
 
-TEST(ZTextUtilsPulse, ChannelsShareOneDirection) {
-    ZTextUtils z(0, 550);
-    z.Set_ColorDir(5);
+TEST_F(ZTextUtilsTest, ChannelsShareOneDirection) {
+    auto z = bound(0, 550);
+    z->Set_ColorDir(5);
     for (int i = 0; i < 10; ++i)
-        z.Pulsate(1, 0, 0, 0); // red 50, green 0
-    for (int i = 0; i < 41; ++i)
-        z.Pulsate(1, 1, 0, 0); // red reaches 255, green 205: one bounce for both
-    EXPECT_EQ(state(z).VRed, 255);
-    EXPECT_EQ(state(z).VGreen, 205);
-    EXPECT_EQ(state(z).Color_Direction, -5);
-    z.Pulsate(1, 1, 0, 0);
-    EXPECT_EQ(state(z).VRed, 250);
-    EXPECT_EQ(state(z).VGreen, 200);
-    EXPECT_EQ(state(z).VBlue, 0); // not selected: untouched
+        z->Pulsate(1, 0, 0, 0); // red 50, green 0
+    for (int i = 0; i < 40; ++i)
+        z->Pulsate(1, 1, 0, 0);
+    // Red reaches 255, green 205: one bounce for both.
+    EXPECT_EQ(pulse(*z, 1, 1, 0), RGB(255, 205, 0));
+    EXPECT_EQ(pulse(*z, 1, 1, 0), RGB(250, 200, 0)); // blue, not selected, untouched
 }
 
 TEST_F(ZTextUtilsTest, PulsateDrawsOnlyWhenAskedWhereTheBannerStands) {
-    ZTextUtils z(100, 200);
-    z.Set_ZDC(dc_.get());
-    dc_->take();
-    z.Pulsate(0, 1, 0, 0);
+    auto z = bound(100, 200);
+    z->Pulsate(0, 1, 0, 0);
     EXPECT_TRUE(dc_->take().empty());
-    z.Pulsate(0, 1, 0, 1);
+    z->Pulsate(0, 1, 0, 1);
     std::vector<Call> calls = dc_->take();
     std::vector<std::string> ops;
     for (auto& c : calls)
@@ -276,11 +333,11 @@ TEST_F(ZTextUtilsTest, PulsateDrawsOnlyWhenAskedWhereTheBannerStands) {
     EXPECT_EQ(calls[1].color, RGB(0, 6, 0));
     EXPECT_EQ(calls[3].x, 100);
     EXPECT_EQ(calls[3].y, 200);
-    EXPECT_EQ(calls[3].text, "Under MOONRISE - By: NIGHT OWL LABS");
+    EXPECT_EQ(calls[3].text, kBanner);
     EXPECT_EQ(calls[3].value, TRANSPARENT);
     EXPECT_EQ(calls[5].value, -1);
     EXPECT_TRUE(calls[5].fontAlive);
-    EXPECT_EQ(state(z).horiz_pos, 100);
+    EXPECT_EQ(scroll(*z)[0].x, 100); // showing did not move it
 }
 
 // ---- Scroll ------------------------------------------------------------------------------------
@@ -457,7 +514,7 @@ TEST_F(ZTextUtilsTest, TheTeletypeCycleTakes426Calls) {
                 EXPECT_EQ(texts[j].y, 320 + 15 * j);
                 EXPECT_EQ(texts[j].x, 550);
                 EXPECT_EQ(texts[j].color, RGB(0, green, 0)) << "cycle " << cycle;
-                EXPECT_EQ(int(texts[j].text.size()), state(z).ALen[j]);
+                EXPECT_EQ(int(texts[j].text.size()), int(kScript[j].size()));
             }
         }
     // The second cycle types in the green that completion left, from call 452.
@@ -548,25 +605,30 @@ TEST_F(ZTextUtilsTest, TransparentTextChangesOnlyGlyphPixels) {
 }
 
 TEST_F(ZTextUtilsTest, ScrollLeavesABlackBackgroundAsItWas) {
-    // A second window shows what the banner alone at its place looks like.
-    HWND refWnd = ::CreateWindowExA(0, "TextFx", "ref", WS_POPUP, 0, 0, 900, 700, 0, 0, 0, 0);
+    // A second window shows what the banner alone at its place looks like, drawn in the font
+    // and at the place the object's own calls name.
+    HWND refWnd = make_window(900, 700, "ref");
     ASSERT_NE(refWnd, nullptr);
     TClientDC ref(refWnd);
     raster::Surface& refPixels = *win32::dc_surface(ref);
-
-    ZTextUtils z(20, 40);
-    z.Set_ZDC(dc_.get());
-    z.Set_ZFont(13, 8, "DejaVu Serif");
-    z.Set_Speed(3);
-    LOGFONT lf = state(z).TheFont;
-    TFont font(&lf);
-    ref.SelectObject(font);
     ref.SetBkMode(TRANSPARENT);
     ref.SetTextColor(TColor(0, 255, 0));
+    std::unique_ptr<TFont> font;
+
+    auto z = bound(20, 40);
+    z->Set_ZFont(13, 8, "DejaVu Serif");
+    z->Set_Speed(3);
     for (int call = 1; call <= 40; ++call) {
-        z.Scroll();
+        z->Scroll();
+        const std::vector<Call> calls = dc_->take();
+        ASSERT_EQ(calls.size(), 8u);
+        if (!font) {
+            LOGFONT lf = calls[1].font;
+            font = std::make_unique<TFont>(&lf);
+            ref.SelectObject(*font);
+        }
         raster::fill(refPixels, refPixels.bounds(), 0);
-        ref.TextOut(state(z).horiz_pos, 40, "Under MOONRISE - By: NIGHT OWL LABS");
+        ref.TextOut(calls[5].x, 40, kBanner);
         int differing = 0, lit = 0;
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 900; ++x) {
