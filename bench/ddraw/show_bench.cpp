@@ -90,7 +90,8 @@ raster::Surface test_frame() {
     return f;
 }
 
-// Part 1: convert and scale into the centre of a 1920 x 1080 XRGB8888 area, in memory.
+// Converting: the frame converted and scaled into the centre of a 1920 x 1080 XRGB8888 area,
+// in memory.
 Result scale_part(int frames) {
     const raster::Surface frame = test_frame();
     std::vector<std::uint8_t> screen(std::size_t(kW) * kH * 4);
@@ -100,7 +101,7 @@ Result scale_part(int frames) {
     });
 }
 
-// Part 2: upload and present the frame's area through SDL's window surface (no pacing).
+// Presenting: the frame's area uploaded and presented through SDL's window surface (no pacing).
 Result upload_part(int frames) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // the host's window-surface path
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
