@@ -1,0 +1,44 @@
+#pragma once
+// PNG pictures of the programs' pixels: single images (the screenshot key) and animations (the
+// recorder), encoded by libpng. Output is deterministic: the same pixels give the same bytes.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "raster/surface.h"
+
+namespace png {
+
+// An 8-bit RGB PNG of the image (any raster format). Empty, with the reason in error, on failure.
+std::vector<std::uint8_t> encode(const raster::Surface& image, std::string* error = nullptr);
+
+// Writes bytes to a file that must not exist yet (it is never replaced), through a temporary
+// file beside it, so a reader never sees half a picture. False, with the reason, on failure.
+bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string& error);
+
+// An animated PNG of equal-sized frames shown at a fixed rate. Each frame after the first stores
+// only the rectangle that changed, with unchanged pixels transparent over the frame before, and a
+// frame equal to the one before lengthens that one. Frames are compressed on worker threads.
+class Animation {
+  public:
+    Animation(int width, int height, int fps, unsigned threads = 0); // 0: one per core
+    ~Animation();
+    Animation(const Animation&) = delete;
+    Animation& operator=(const Animation&) = delete;
+
+    // A frame of width x height in any raster format; frames of another size are refused.
+    bool add_frame(const raster::Surface& frame);
+    int frames() const;
+    // The whole file. Empty, with the reason, when nothing was added or encoding failed.
+    std::vector<std::uint8_t> finish(std::string* error = nullptr);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace png

@@ -1,0 +1,386 @@
+#include "png/png.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "raster/blit.h"
+
+namespace png {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put_u32(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(v >> shift));
+}
+
+void put_u16(Bytes& out, std::uint16_t v) {
+    out.push_back(std::uint8_t(v >> 8));
+    out.push_back(std::uint8_t(v));
+}
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+void put_chunk(Bytes& out, const char type[4], std::span<const std::uint8_t> data) {
+    put_u32(out, std::uint32_t(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const auto crc = crc32(0, out.data() + start, uInt(out.size() - start));
+    put_u32(out, std::uint32_t(crc));
+}
+
+// Rows of 8-bit samples, RGB or RGBA, handed to libpng.
+struct Raw {
+    int width = 0, height = 0;
+    bool alpha = false;
+    Bytes pixels;
+};
+
+Bytes encode_raw(const Raw& raw, int level, std::string* error) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        if (error)
+            *error = "out of memory";
+        return {};
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (error)
+            *error = "libpng failed to encode the picture";
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(raw.width), png_uint_32(raw.height), 8,
+                 raw.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, level);
+    // The sub filter alone: nearly as small as libpng's adaptive choice on flat night skies, and
+    // much cheaper.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    const std::size_t row_bytes = std::size_t(raw.width) * (raw.alpha ? 4 : 3);
+    for (int y = 0; y < raw.height; ++y)
+        png_write_row(png, raw.pixels.data() + std::size_t(y) * row_bytes);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Pixels of an image as 0x00RRGGBB words.
+raster::Surface as_xrgb(const raster::Surface& image) {
+    if (image.format() == raster::PixelFormat::Xrgb8888)
+        return raster::Surface::view(const_cast<std::uint8_t*>(image.data()), image.width(),
+                                     image.height(), image.stride(), image.format());
+    return raster::convert(image, raster::PixelFormat::Xrgb8888);
+}
+
+std::uint32_t xrgb_at(const raster::Surface& s, int x, int y) {
+    std::uint32_t v;
+    std::memcpy(&v, s.row(y) + std::size_t(x) * 4, 4);
+    return v & 0xFFFFFFu;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode(const raster::Surface& image, std::string* error) {
+    if (image.empty()) {
+        if (error)
+            *error = "no picture";
+        return {};
+    }
+    const raster::Surface xrgb = as_xrgb(image);
+    if (xrgb.empty()) {
+        if (error)
+            *error = "out of memory";
+        return {};
+    }
+    Raw raw{xrgb.width(), xrgb.height(), false, {}};
+    raw.pixels.reserve(std::size_t(raw.width) * raw.height * 3);
+    for (int y = 0; y < raw.height; ++y)
+        for (int x = 0; x < raw.width; ++x) {
+            const std::uint32_t v = xrgb_at(xrgb, x, y);
+            raw.pixels.push_back(std::uint8_t(v >> 16));
+            raw.pixels.push_back(std::uint8_t(v >> 8));
+            raw.pixels.push_back(std::uint8_t(v));
+        }
+    return encode_raw(raw, Z_DEFAULT_COMPRESSION, error);
+}
+
+bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string& error) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string temp = dir + ".png-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += std::size_t(n);
+    }
+    ok = ok && fchmod(fd, 0644) == 0;
+    ok = ::close(fd) == 0 && ok;
+    // A hard link fails when the name exists, so an existing file is never replaced.
+    if (ok && link(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        error = std::strerror(errno);
+    unlink(temp.c_str());
+    return ok;
+}
+
+struct Animation::State {
+    int width, height, fps;
+    raster::Surface previous; // XRGB copy of the last frame added
+    int frames_added = 0;
+
+    struct Frame {
+        raster::Rect rect; // what this frame stores, in the canvas
+        int delay = 1;     // in frame periods
+        Bytes idat;        // the compressed rows (the IDAT payload of its own PNG)
+        bool done = false;
+        std::string error;
+    };
+    std::deque<Frame> frames; // stable addresses: workers fill them in place
+
+    // Workers compress frames; the job holds the pixels so the caller can go on.
+    struct Job {
+        Frame* frame;
+        Raw raw;
+    };
+    std::mutex mutex;
+    std::condition_variable work_ready, work_done;
+    std::deque<Job> jobs;
+    std::size_t busy = 0;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+    std::size_t max_queued;
+
+    State(int w, int h, int f, unsigned threads) : width(w), height(h), fps(f) {
+        if (threads == 0)
+            threads = std::max(1u, std::thread::hardware_concurrency());
+        max_queued = threads * 2;
+        for (unsigned i = 0; i < threads; ++i)
+            workers.emplace_back([this] { work(); });
+    }
+
+    ~State() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        work_ready.notify_all();
+        for (auto& t : workers)
+            t.join();
+    }
+
+    void work() {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            work_ready.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            ++busy;
+            lock.unlock();
+            std::string error;
+            // Level 6 is within a few per cent of the smallest for these frames, at a fraction
+            // of the time of level 9.
+            const Bytes file = encode_raw(job.raw, 6, &error);
+            Bytes idat;
+            if (!file.empty()) {
+                // The file's IDAT chunks, joined: signature (8), then chunks of length, type,
+                // data, CRC.
+                for (std::size_t p = 8; p + 12 <= file.size();) {
+                    const std::uint32_t len = get_u32(&file[p]);
+                    if (p + 12 + len > file.size())
+                        break;
+                    if (std::memcmp(&file[p + 4], "IDAT", 4) == 0)
+                        idat.insert(idat.end(), file.begin() + std::ptrdiff_t(p + 8),
+                                    file.begin() + std::ptrdiff_t(p + 8 + len));
+                    p += 12 + len;
+                }
+            }
+            lock.lock();
+            job.frame->idat = std::move(idat);
+            job.frame->error = error;
+            job.frame->done = true;
+            --busy;
+            lock.unlock();
+            work_done.notify_all();
+        }
+    }
+
+    void submit(Frame* frame, Raw raw) {
+        std::unique_lock lock(mutex);
+        work_done.wait(lock, [this] { return jobs.size() < max_queued; });
+        jobs.push_back({frame, std::move(raw)});
+        lock.unlock();
+        work_ready.notify_one();
+    }
+
+    void wait_all() {
+        std::unique_lock lock(mutex);
+        work_done.wait(lock, [this] { return jobs.empty() && busy == 0; });
+    }
+};
+
+Animation::Animation(int width, int height, int fps, unsigned threads)
+    : state_(std::make_unique<State>(width, height, std::max(fps, 1), threads)) {}
+
+Animation::~Animation() = default;
+
+int Animation::frames() const {
+    return state_->frames_added;
+}
+
+bool Animation::add_frame(const raster::Surface& frame) {
+    State& s = *state_;
+    if (frame.empty() || frame.width() != s.width || frame.height() != s.height)
+        return false;
+    raster::Surface xrgb = as_xrgb(frame);
+    if (xrgb.empty())
+        return false;
+    ++s.frames_added;
+    raster::Rect changed = {0, 0, s.width, s.height};
+    const bool first = s.previous.empty();
+    if (!first) {
+        // The bounding rectangle of the pixels that differ from the frame before.
+        int x0 = s.width, y0 = s.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < s.height; ++y) {
+            const auto* a = reinterpret_cast<const std::uint32_t*>(xrgb.row(y));
+            const auto* b = reinterpret_cast<const std::uint32_t*>(s.previous.row(y));
+            if (std::memcmp(a, b, std::size_t(s.width) * 4) == 0)
+                continue;
+            int l = 0, r = s.width - 1;
+            while (l <= r && ((a[l] ^ b[l]) & 0xFFFFFFu) == 0)
+                ++l;
+            while (r >= l && ((a[r] ^ b[r]) & 0xFFFFFFu) == 0)
+                --r;
+            if (l > r)
+                continue; // only the unused top byte differs
+            x0 = std::min(x0, l);
+            x1 = std::max(x1, r);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        if (x1 < 0) {
+            ++s.frames.back().delay; // the same picture, shown one period longer
+            return true;
+        }
+        changed = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    Raw raw{changed.w, changed.h, true, {}};
+    raw.pixels.resize(std::size_t(changed.w) * changed.h * 4);
+    std::uint8_t* out = raw.pixels.data();
+    for (int y = changed.y; y < changed.y + changed.h; ++y)
+        for (int x = changed.x; x < changed.x + changed.w; ++x, out += 4) {
+            const std::uint32_t v = xrgb_at(xrgb, x, y);
+            if (!first && v == xrgb_at(s.previous, x, y))
+                continue; // stays zero: transparent, the frame before shows through
+            out[0] = std::uint8_t(v >> 16);
+            out[1] = std::uint8_t(v >> 8);
+            out[2] = std::uint8_t(v);
+            out[3] = 0xFF;
+        }
+    s.frames.push_back({changed, 1, {}, false, {}});
+    s.submit(&s.frames.back(), std::move(raw));
+    if (xrgb.owns_pixels())
+        s.previous = std::move(xrgb);
+    else
+        s.previous = raster::convert(xrgb, raster::PixelFormat::Xrgb8888);
+    return true;
+}
+
+std::vector<std::uint8_t> Animation::finish(std::string* error) {
+    State& s = *state_;
+    s.wait_all();
+    if (s.frames.empty()) {
+        if (error)
+            *error = "no frames";
+        return {};
+    }
+    for (const auto& f : s.frames)
+        if (!f.error.empty() || f.idat.empty()) {
+            if (error)
+                *error = f.error.empty() ? "a frame could not be encoded" : f.error;
+            return {};
+        }
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes data;
+    put_u32(data, std::uint32_t(s.width));
+    put_u32(data, std::uint32_t(s.height));
+    data.insert(data.end(),
+                {8, 6, 0, 0, 0}); // 8-bit RGBA, deflate, filter method 0, not interlaced
+    put_chunk(out, "IHDR", data);
+    data.clear();
+    put_u32(data, std::uint32_t(s.frames.size()));
+    put_u32(data, 0); // loops forever
+    put_chunk(out, "acTL", data);
+    std::uint32_t sequence = 0;
+    for (std::size_t i = 0; i < s.frames.size(); ++i) {
+        const auto& f = s.frames[i];
+        data.clear();
+        put_u32(data, sequence++);
+        put_u32(data, std::uint32_t(f.rect.w));
+        put_u32(data, std::uint32_t(f.rect.h));
+        put_u32(data, std::uint32_t(f.rect.x));
+        put_u32(data, std::uint32_t(f.rect.y));
+        put_u16(data, std::uint16_t(std::min(f.delay, 65535)));
+        put_u16(data, std::uint16_t(s.fps));
+        data.push_back(0);              // dispose: leave the frame as it is
+        data.push_back(i == 0 ? 0 : 1); // blend: the first replaces, the others go over
+        put_chunk(out, "fcTL", data);
+        if (i == 0) {
+            put_chunk(out, "IDAT", f.idat);
+            continue;
+        }
+        // fdAT chunks: a sequence number, then a piece of the compressed rows.
+        constexpr std::size_t kPiece = 1 << 20;
+        for (std::size_t p = 0; p < f.idat.size(); p += kPiece) {
+            data.clear();
+            put_u32(data, sequence++);
+            const std::size_t n = std::min(kPiece, f.idat.size() - p);
+            data.insert(data.end(), f.idat.begin() + std::ptrdiff_t(p),
+                        f.idat.begin() + std::ptrdiff_t(p + n));
+            put_chunk(out, "fdAT", data);
+        }
+    }
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
+} // namespace png
