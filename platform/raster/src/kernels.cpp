@@ -20,90 +20,7 @@ static_assert(std::endian::native == std::endian::little,
 using F = PixelFormat;
 
 constexpr bool indexed(F f) {
-    return f == F::Index1 || f == F::Index4 || f == F::Index8;
-}
-
-template <F Format> struct Px;
-
-template <> struct Px<F::Index1> {
-    static std::uint32_t load(const std::uint8_t* row, int x) {
-        return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    }
-    static void store(std::uint8_t* row, int x, std::uint32_t v) {
-        const std::uint8_t bit = std::uint8_t(0x80u >> (x & 7));
-        row[x >> 3] = std::uint8_t(v ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
-    }
-};
-template <> struct Px<F::Index4> {
-    static std::uint32_t load(const std::uint8_t* row, int x) {
-        return (row[x >> 1] >> ((~x & 1) * 4)) & 0xfu;
-    }
-    static void store(std::uint8_t* row, int x, std::uint32_t v) {
-        std::uint8_t& b = row[x >> 1];
-        b = (x & 1) ? std::uint8_t((b & 0xf0) | v) : std::uint8_t((b & 0x0f) | (v << 4));
-    }
-};
-template <> struct Px<F::Index8> {
-    static std::uint32_t load(const std::uint8_t* row, int x) { return row[x]; }
-    static void store(std::uint8_t* row, int x, std::uint32_t v) { row[x] = std::uint8_t(v); }
-};
-struct Px16 {
-    static std::uint32_t load(const std::uint8_t* row, int x) {
-        std::uint16_t v;
-        std::memcpy(&v, row + 2 * std::size_t(x), 2);
-        return v;
-    }
-    static void store(std::uint8_t* row, int x, std::uint32_t v) {
-        const std::uint16_t p = std::uint16_t(v);
-        std::memcpy(row + 2 * std::size_t(x), &p, 2);
-    }
-};
-template <> struct Px<F::Rgb555> : Px16 {};
-template <> struct Px<F::Rgb565> : Px16 {};
-template <> struct Px<F::Rgb24> {
-    static std::uint32_t load(const std::uint8_t* row, int x) {
-        const std::uint8_t* p = row + 3 * std::size_t(x);
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
-    }
-    static void store(std::uint8_t* row, int x, std::uint32_t v) {
-        std::uint8_t* p = row + 3 * std::size_t(x);
-        p[0] = std::uint8_t(v);
-        p[1] = std::uint8_t(v >> 8);
-        p[2] = std::uint8_t(v >> 16);
-    }
-};
-template <> struct Px<F::Xrgb8888> {
-    static std::uint32_t load(const std::uint8_t* row, int x) {
-        std::uint32_t v;
-        std::memcpy(&v, row + 4 * std::size_t(x), 4);
-        return v;
-    }
-    static void store(std::uint8_t* row, int x, std::uint32_t v) {
-        std::memcpy(row + 4 * std::size_t(x), &v, 4);
-    }
-};
-
-// Direct formats to and from 0x00RRGGBB; the same truncation and bit repetition as
-// pack_rgb() / unpack_rgb().
-template <F S> constexpr std::uint32_t to_rgb(std::uint32_t v) {
-    if constexpr (S == F::Rgb555) {
-        const std::uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-        return (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
-    } else if constexpr (S == F::Rgb565) {
-        const std::uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-        return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
-    } else {
-        return v & 0xffffff;
-    }
-}
-template <F D> constexpr std::uint32_t from_rgb(std::uint32_t c) {
-    if constexpr (D == F::Rgb555) {
-        return ((c >> 9) & 0x7c00) | ((c >> 6) & 0x03e0) | ((c >> 3) & 0x001f);
-    } else if constexpr (D == F::Rgb565) {
-        return ((c >> 8) & 0xf800) | ((c >> 5) & 0x07e0) | ((c >> 3) & 0x001f);
-    } else {
-        return c & 0xffffff;
-    }
+    return traits(f).indexed;
 }
 
 template <F S, F D> inline std::uint32_t to_dst(const std::uint32_t* lut, std::uint32_t v) {
@@ -112,7 +29,7 @@ template <F S, F D> inline std::uint32_t to_dst(const std::uint32_t* lut, std::u
     } else if constexpr (S == D) {
         return v & value_mask(D);
     } else {
-        return from_rgb<D>(to_rgb<S>(v));
+        return Pixel<D>::from_rgb(Pixel<S>::to_rgb(v));
     }
 }
 
@@ -133,9 +50,7 @@ inline std::uint32_t result(std::uint32_t old, std::uint32_t v, std::uint32_t cv
 template <F Format>
 void copy_bytes(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
                 int sx, int n) {
-    constexpr std::size_t bytes = std::size_t(value_mask(Format) == 0xff     ? 1
-                                              : value_mask(Format) == 0xffff ? 2
-                                                                             : 3);
+    constexpr std::size_t bytes = std::size_t(traits(Format).bits / 8);
     std::memcpy(dst_row + std::size_t(dx) * bytes, src_row + std::size_t(sx) * bytes,
                 std::size_t(n) * bytes);
 }
@@ -173,7 +88,7 @@ void row_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx, const std
                 int sx, int n) {
     std::uint8_t* __restrict d = dst_row;
     const std::uint8_t* __restrict s = src_row;
-    if constexpr (S == D && !indexed(S) && value_mask(S) != 0xffffff) {
+    if constexpr (S == D && !indexed(S) && traits(S).bits == 16) {
         if constexpr (O == Op::Copy) {
             copy_bytes<S>(c, dst_row, dx, src_row, sx, n);
         } else {
@@ -189,17 +104,17 @@ void row_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx, const std
         for (; i + 4 <= n; i += 4) {
             std::uint32_t q;
             std::memcpy(&q, s + sx + i, 4);
-            Px<D>::store(d, dx + i, lut[q & 0xff]);
-            Px<D>::store(d, dx + i + 1, lut[(q >> 8) & 0xff]);
-            Px<D>::store(d, dx + i + 2, lut[(q >> 16) & 0xff]);
-            Px<D>::store(d, dx + i + 3, lut[q >> 24]);
+            Pixel<D>::store(d, dx + i, lut[q & 0xff]);
+            Pixel<D>::store(d, dx + i + 1, lut[(q >> 8) & 0xff]);
+            Pixel<D>::store(d, dx + i + 2, lut[(q >> 16) & 0xff]);
+            Pixel<D>::store(d, dx + i + 3, lut[q >> 24]);
         }
     }
     for (; i < n; ++i) {
-        const std::uint32_t v = Px<S>::load(s, sx + i);
+        const std::uint32_t v = Pixel<S>::load(s, sx + i);
         const std::uint32_t cv = to_dst<S, D>(lut, v);
-        const std::uint32_t old = O == Op::Copy ? 0 : Px<D>::load(d, dx + i);
-        Px<D>::store(d, dx + i, result<D, O>(old, v, cv, key));
+        const std::uint32_t old = O == Op::Copy ? 0 : Pixel<D>::load(d, dx + i);
+        Pixel<D>::store(d, dx + i, result<D, O>(old, v, cv, key));
     }
 }
 
@@ -210,7 +125,7 @@ void widen(const std::uint32_t* lut, std::uint8_t* __restrict d, int dx,
            const std::uint8_t* __restrict s, const StretchColumns& cols) {
     int i = 0;
     for (; i < cols.lead; ++i) {
-        Px<D>::store(d, dx + i, to_dst<S, D>(lut, Px<S>::load(s, cols.xmap[i])));
+        Pixel<D>::store(d, dx + i, to_dst<S, D>(lut, Pixel<S>::load(s, cols.xmap[i])));
     }
     const int runs = (cols.n - i) / Factor;
     if (runs > 0) {
@@ -220,18 +135,18 @@ void widen(const std::uint32_t* lut, std::uint8_t* __restrict d, int dx,
 #if defined(__SSE2__)
         // Four source pixels at a time, spread by fixed shuffles; the vectoriser does not find
         // these by itself.
-        if constexpr (D == F::Xrgb8888) {
+        if constexpr (traits(D).bits == 32) {
             for (; k + 4 <= runs; k += 4) {
                 __m128i a;
-                if constexpr (S == F::Xrgb8888) {
+                if constexpr (S == D) {
                     a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
                                           s + 4 * std::size_t(sx + k))),
-                                      _mm_set1_epi32(0xffffff));
+                                      _mm_set1_epi32(int(value_mask(D))));
                 } else {
-                    a = _mm_set_epi32(int(to_dst<S, D>(lut, Px<S>::load(s, sx + k + 3))),
-                                      int(to_dst<S, D>(lut, Px<S>::load(s, sx + k + 2))),
-                                      int(to_dst<S, D>(lut, Px<S>::load(s, sx + k + 1))),
-                                      int(to_dst<S, D>(lut, Px<S>::load(s, sx + k))));
+                    a = _mm_set_epi32(int(to_dst<S, D>(lut, Pixel<S>::load(s, sx + k + 3))),
+                                      int(to_dst<S, D>(lut, Pixel<S>::load(s, sx + k + 2))),
+                                      int(to_dst<S, D>(lut, Pixel<S>::load(s, sx + k + 1))),
+                                      int(to_dst<S, D>(lut, Pixel<S>::load(s, sx + k))));
                 }
                 auto* o =
                     reinterpret_cast<__m128i*>(d + 4 * (std::size_t(at) + std::size_t(Factor * k)));
@@ -252,15 +167,15 @@ void widen(const std::uint32_t* lut, std::uint8_t* __restrict d, int dx,
         }
 #endif
         for (; k < runs; ++k) {
-            const std::uint32_t v = to_dst<S, D>(lut, Px<S>::load(s, sx + k));
+            const std::uint32_t v = to_dst<S, D>(lut, Pixel<S>::load(s, sx + k));
             for (int j = 0; j < Factor; ++j) {
-                Px<D>::store(d, at + Factor * k + j, v);
+                Pixel<D>::store(d, at + Factor * k + j, v);
             }
         }
         i += runs * Factor;
     }
     for (; i < cols.n; ++i) {
-        Px<D>::store(d, dx + i, to_dst<S, D>(lut, Px<S>::load(s, cols.xmap[i])));
+        Pixel<D>::store(d, dx + i, to_dst<S, D>(lut, Pixel<S>::load(s, cols.xmap[i])));
     }
 }
 
@@ -287,10 +202,10 @@ void stretch_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx,
     }
     const int* xmap = cols.xmap;
     for (int i = 0; i < cols.n; ++i) {
-        const std::uint32_t v = Px<S>::load(s, xmap[i]);
+        const std::uint32_t v = Pixel<S>::load(s, xmap[i]);
         const std::uint32_t cv = to_dst<S, D>(lut, v);
-        const std::uint32_t old = O == Op::Copy ? 0 : Px<D>::load(d, dx + i);
-        Px<D>::store(d, dx + i, result<D, O>(old, v, cv, 0));
+        const std::uint32_t old = O == Op::Copy ? 0 : Pixel<D>::load(d, dx + i);
+        Pixel<D>::store(d, dx + i, result<D, O>(old, v, cv, 0));
     }
 }
 
@@ -299,11 +214,11 @@ void stretch_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx,
 template <F Format>
 void copy_packed(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
                  int sx, int n) {
-    constexpr int per_byte = Format == F::Index1 ? 8 : 2;
+    constexpr int per_byte = 8 / traits(Format).bits;
     int i = 0;
     if (sx % per_byte == dx % per_byte) {
         for (; i < n && (dx + i) % per_byte != 0; ++i) {
-            Px<Format>::store(dst_row, dx + i, Px<Format>::load(src_row, sx + i));
+            Pixel<Format>::store(dst_row, dx + i, Pixel<Format>::load(src_row, sx + i));
         }
         const int whole = (n - i) / per_byte;
         std::memcpy(dst_row + (dx + i) / per_byte, src_row + (sx + i) / per_byte,
@@ -311,7 +226,7 @@ void copy_packed(const KernelContext&, std::uint8_t* dst_row, int dx, const std:
         i += whole * per_byte;
     }
     for (; i < n; ++i) {
-        Px<Format>::store(dst_row, dx + i, Px<Format>::load(src_row, sx + i));
+        Pixel<Format>::store(dst_row, dx + i, Pixel<Format>::load(src_row, sx + i));
     }
 }
 
@@ -423,7 +338,7 @@ void copy_xrgb_streaming(std::uint8_t* dst_row, int dx, const std::uint8_t* src_
                          int n) {
     std::uint8_t* d = dst_row + 4 * std::size_t(dx);
     const auto* s = src_row + 4 * std::size_t(sx);
-    constexpr std::uint32_t kMask = 0x00FFFFFFu;
+    constexpr std::uint32_t kMask = value_mask(F::Xrgb8888);
     auto one = [&](int i) {
         std::uint32_t v;
         std::memcpy(&v, s + 4 * std::size_t(i), 4);
