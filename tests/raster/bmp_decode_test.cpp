@@ -1,13 +1,19 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "bmp_test_util.h"
 #include "raster/bmp.h"
+#include "testdata.h"
 
 namespace {
 
@@ -26,8 +32,9 @@ template <class Param> std::string file_test_name(const testing::TestParamInfo<P
     return name;
 }
 
+// A file of the corpus's bmpsuite/ folder ("g/pal8.bmp").
 std::vector<std::uint8_t> corpus_file(const std::string& name) {
-    return bmp_test::read_file(bmp_test::corpus_path(name));
+    return bmp_test::read_file(testdata::path("bmpsuite/" + name));
 }
 
 DibResult decode_corpus_file(const std::string& name) {
@@ -88,6 +95,7 @@ const GoodFile kGoodFiles[] = {
 class GoodCorpus : public testing::TestWithParam<GoodFile> {};
 
 TEST_P(GoodCorpus, DecodesPixelExact) {
+    SKIP_WITHOUT_TESTDATA();
     const GoodFile& f = GetParam();
     const auto bytes = corpus_file(std::string("g/") + f.name);
     ASSERT_FALSE(bytes.empty()) << "corpus file missing";
@@ -100,6 +108,7 @@ TEST_P(GoodCorpus, DecodesPixelExact) {
     EXPECT_EQ(dib.image.width(), dib.header.width);
     EXPECT_EQ(dib.image.height(), dib.header.top_down() ? -dib.header.height : dib.header.height);
     EXPECT_EQ(bmp_test::sha256_hex(bmp_test::rgb_bytes(dib.image)), f.sha256);
+    EXPECT_TRUE(dib.notes.empty()) << dib.notes.front();
 
     // The same picture as a resource holds it: the DIB without its file header.
     const DibResult packed = raster::decode_dib(raster::strip_file_header(bytes));
@@ -111,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Bmpsuite, GoodCorpus, testing::ValuesIn(kGoodFiles),
                          file_test_name<GoodFile>);
 
 TEST(GoodCorpus, ExposesHeaderFields) {
+    SKIP_WITHOUT_TESTDATA();
     const auto v5 = decode_corpus_file("g/pal8v5.bmp");
     ASSERT_TRUE(v5) << v5.error;
     EXPECT_EQ(v5.dib->header.size, 124u);
@@ -170,6 +180,7 @@ const BadFile kBadFiles[] = {
 class BadCorpus : public testing::TestWithParam<BadFile> {};
 
 TEST_P(BadCorpus, RefusedOrSane) {
+    SKIP_WITHOUT_TESTDATA();
     const BadFile& f = GetParam();
     const auto bytes = corpus_file(std::string("b/") + f.name);
     ASSERT_FALSE(bytes.empty()) << "corpus file missing";
@@ -204,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Bmpsuite, BadCorpus, testing::ValuesIn(kBadFiles),
                          file_test_name<BadFile>);
 
 TEST(BadCorpus, KeepsWhatIsUsable) {
+    SKIP_WITHOUT_TESTDATA();
     // A short table: indices past it are black, the table is not padded out.
     const auto badindex = decode_corpus_file("b/pal8badindex.bmp");
     ASSERT_TRUE(badindex) << badindex.error;
@@ -265,6 +277,15 @@ DibLayout plain(std::uint16_t bits, std::int32_t width, std::int32_t height) {
     }
     const std::size_t stride = (std::size_t(width) * bits + 31) / 32 * 4;
     d.pixels.assign(stride * std::size_t(height < 0 ? -height : height), 0);
+    return d;
+}
+
+// 243 MB of picture announced over 64 bytes of pixels.
+DibLayout huge_over_64_bytes() {
+    DibLayout d = plain(24, 2, 2);
+    d.width = 9000;
+    d.height = 9000;
+    d.pixels.assign(64, 0);
     return d;
 }
 
@@ -400,6 +421,21 @@ std::vector<ErrorCase> error_cases() {
          "pixel data runs past the end"},
         {"file pixels past the end", truncated(build_file(plain(8, 3, 3)), 14 + 40 + 8 + 10), true,
          "pixel data runs past the end"},
+        {"9000x9000 at 24 bits over 64 bytes", dib_of(huge_over_64_bytes()), false,
+         "pixel data runs past the end (243000000 bytes needed, 64 present)"},
+        {"biClrUsed 0xFFFFFFFF in a DIB",
+         dib_with(ok, [](DibLayout& d) { d.clr_used = 0xFFFFFFFF; }), false,
+         "colour table of 4294967295 entries does not fit"},
+        {"biClrUsed 0xFFFFFFFF, bfOffBits 0xFFFFFFFF",
+         build_file(
+             [] {
+                 DibLayout d = plain(8, 2, 2);
+                 d.clr_used = 0xFFFFFFFF;
+                 d.table.assign(256, Rgb{1, 2, 3});
+                 return d;
+             }(),
+             0xFFFFFFFF),
+         true, "colour table of 4294967295 entries does not fit"},
         {"RLE8 run past the row", dib_of(rle8(4, 2, {5, 1, 0, 1})), false, "RLE run past the edge"},
         {"RLE8 run wrapping onto the next row", dib_of(rle8(4, 2, {3, 1, 3, 1, 0, 1})), false,
          "RLE run past the edge"},
@@ -440,6 +476,57 @@ TEST(BmpErrors, EachFaultIsRefusedWithItsReason) {
         ASSERT_FALSE(r);
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     }
+}
+
+TEST(BmpErrors, HeadersAloneGiveTheSameReason) {
+    // What check_bmp_headers finds in the first bytes is what decoding the whole file finds.
+    for (const ErrorCase& c : error_cases()) {
+        SCOPED_TRACE(c.what);
+        // A DIB case in a file header whose bfOffBits (0) is ignored.
+        std::vector<std::uint8_t> file = c.bytes;
+        if (!c.file) {
+            file.insert(file.begin(), {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        }
+        const std::span<const std::uint8_t> start(
+            file.data(), std::min(file.size(), raster::kBmpHeadersMaxBytes));
+        const std::string early = raster::check_bmp_headers(start, file.size());
+        const DibResult r = raster::decode_bmp_file(file);
+        if (!early.empty()) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(early, r.error);
+        }
+    }
+    // A sound header over missing rows is refused from the headers and the size alone.
+    const std::vector<std::uint8_t> big = build_file(huge_over_64_bytes());
+    EXPECT_EQ(raster::check_bmp_headers(big, big.size()),
+              "pixel data runs past the end (243000000 bytes needed, 64 present)");
+    const std::vector<std::uint8_t> good = build_file(plain(8, 4, 4));
+    EXPECT_EQ(raster::check_bmp_headers(good, good.size()), "");
+    EXPECT_EQ(raster::check_bmp_headers(std::span(good).first(20), good.size()),
+              "truncated information header (6 of 40 bytes)");
+}
+
+// Only as much address space as the test already uses, and a little more: an allocation of the
+// picture's size fails.
+void limit_address_space(std::size_t headroom) {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+}
+
+TEST(BmpErrorsDeathTest, MissingRowsAreRefusedBeforeThePictureIsAllocated) {
+    const std::vector<std::uint8_t> dib = build_dib(huge_over_64_bytes());
+    EXPECT_EXIT(
+        {
+            limit_address_space(std::size_t(64) << 20);
+            const DibResult r = raster::decode_dib(dib);
+            std::_Exit(!r && r.error.find("pixel data runs past the end") != std::string::npos ? 0
+                                                                                               : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(BmpErrors, EveryTruncationOfAValidPictureIsSafe) {
@@ -698,6 +785,42 @@ TEST(BmpFile, PixelOffset) {
     EXPECT_TRUE(raster::strip_file_header({}).empty());
 }
 
+// Header fields set aside rather than refused: the picture decodes, and a note says which field
+// was ignored or capped.
+TEST(BmpHostileHeaders, IgnoredOrCappedWithANote) {
+    DibLayout d = plain(8, 2, 1);
+    d.pixels = {1, 0, 0, 0};
+    DibLayout many = d;
+    many.clr_used = 0xFFFFFFFF;
+    many.table.assign(256, Rgb{1, 2, 3});
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::size_t colours;
+        const char* note; // null: no note
+    };
+    const Case cases[] = {
+        {"well-formed", build_file(d), 2, nullptr},
+        {"bfOffBits 0xFFFFFFFF", build_file(d, 0xFFFFFFFF), 2,
+         "bfOffBits 0xffffffff points past the end of the file: ignored"},
+        {"bfOffBits inside the file header", build_file(d, 6), 2,
+         "bfOffBits 6 points into the headers: ignored"},
+        {"bfOffBits inside the information header", build_file(d, 20), 2,
+         "bfOffBits 20 points into the headers: ignored"},
+        {"biClrUsed 0xFFFFFFFF, bfOffBits past 256 entries", build_file(many), 256,
+         "biClrUsed 4294967295: only the first 256 colours taken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DibResult r = raster::decode_bmp_file(c.file);
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(r.dib->colour_count, c.colours);
+        EXPECT_EQ(indices(r.dib->image), (std::vector<std::vector<int>>{{1, 0}}));
+        EXPECT_EQ(r.dib->notes,
+                  c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+    }
+}
+
 TEST(BmpCoreHeader, OneBitWithThreeByteEntries) {
     DibLayout d = plain(1, 9, 2);
     d.header_size = 12;
@@ -720,6 +843,7 @@ namespace {
 // Corpus pictures through the encoder: every stored form a picture fits gives back the pixels
 // the reference image holds. (Synthetic pictures are covered with the encoder's own tests.)
 TEST(CorpusRoundTrip, EncodedFormsDecodeToTheReference) {
+    SKIP_WITHOUT_TESTDATA();
     struct Case {
         const char* name;
         const char* sha256;

@@ -143,10 +143,6 @@ inline std::vector<std::uint8_t> read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::string corpus_path(const std::string& name) {
-    return std::string(STARFALL_TESTDATA_DIR) + "/bmpsuite/" + name;
-}
-
 // The layout of a small test DIB, field by field; the defaults make a valid 2x2 8-bit picture.
 struct DibLayout {
     std::uint32_t header_size = 40;

@@ -7,12 +7,15 @@
 //   end-of-line past the last row. A stream that runs out before its end-of-bitmap is refused
 //   unless every row has already been ended.
 // - A file's bfOffBits is used when it points past the headers (and masks) and inside the
-//   file; otherwise the pixels are taken to follow the colour table.
+//   file; otherwise the pixels are taken to follow the colour table, and a note says so.
 // - A colour table of more than 256 entries (biClrUsed) is stepped over, only its first 256
-//   entries are taken. Direct-colour pictures may carry a table; it is stepped over, not taken.
+//   entries are taken, with a note. Direct-colour pictures may carry a table; it is stepped over,
+//   not taken.
 // - biSizeImage and bfSize are not trusted: uncompressed pixels are measured from the width,
 //   an RLE stream is read up to its end-of-bitmap or the end of the input. The last row of
-//   uncompressed pixels may lack its padding.
+//   uncompressed pixels may lack its padding. Uncompressed rows must all be present before the
+//   picture is allocated; an RLE picture, whose stream says nothing of its length, is only held
+//   to the size cap.
 // - BI_BITFIELDS masks must be contiguous and inside the pixel's bits; a zero mask gives 0.
 //   Channels of other widths than 8 are widened exactly: round(v * 255 / (2^n - 1)).
 
@@ -20,7 +23,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "raster/bmp.h"
 
@@ -413,38 +418,88 @@ std::string decode_rle(const Layout& l, std::span<const std::uint8_t> s, Surface
     }
 }
 
-// b starts at the information header; pixel_offset, when set, is where a file header says the
-// pixels start, counted from the same point.
-DibResult decode(std::span<const std::uint8_t> b, std::optional<std::uint64_t> pixel_offset) {
-    Layout l;
-    if (std::string why = parse_layout(b, l); !why.empty()) {
-        return fail(std::move(why));
+// Where the colour table and the pixels lie, worked out from the headers and the length of the
+// whole DIB, before anything is allocated.
+struct Plan {
+    Layout layout;
+    std::size_t taken = 0;          // colour table entries taken
+    std::uint64_t pixel_start = 0;  // from the start of the information header
+    std::uint64_t pixel_needed = 0; // uncompressed pixels: bytes the rows take; RLE: 0
+    std::vector<std::string> notes;
+};
+
+// head holds at least the headers (a prefix of the DIB, or all of it); total is the length of
+// the whole DIB. off_bits, when the DIB came in a file, is that file's bfOffBits.
+std::string plan_dib(std::span<const std::uint8_t> head, std::uint64_t total,
+                     std::optional<std::uint32_t> off_bits, Plan& out) {
+    Plan p;
+    Layout& l = p.layout;
+    if (std::string why = parse_layout(head, l); !why.empty()) {
+        return why;
     }
     const bool indexed = l.header.bit_count <= 8;
-    const std::uint64_t taken =
-        indexed ? std::min<std::uint64_t>(l.stored_entries, kMaxColours) : 0;
+    p.taken = indexed ? std::size_t(std::min<std::uint64_t>(l.stored_entries, kMaxColours)) : 0;
+    if (p.taken < l.stored_entries && indexed) {
+        p.notes.push_back("biClrUsed " + std::to_string(l.stored_entries) + ": only the first " +
+                          std::to_string(kMaxColours) + " colours taken");
+    }
     const std::uint64_t table_end = l.table_start + l.stored_entries * l.entry_size;
-    if (l.table_start + taken * l.entry_size > b.size()) {
-        return fail("colour table of " + std::to_string(l.stored_entries) +
-                    " entries does not fit");
+    if (l.table_start + p.taken * l.entry_size > total) {
+        return "colour table of " + std::to_string(l.stored_entries) + " entries does not fit";
     }
-    std::uint64_t offset = table_end;
-    if (pixel_offset && *pixel_offset >= l.table_start && *pixel_offset <= b.size()) {
-        offset = *pixel_offset;
-    } else if (table_end > b.size()) {
-        return fail("colour table of " + std::to_string(l.stored_entries) +
-                    " entries does not fit");
+    p.pixel_start = table_end;
+    bool offset_taken = false;
+    if (off_bits) {
+        if (*off_bits < kFileHeaderSize + l.table_start) {
+            p.notes.push_back("bfOffBits " + std::to_string(*off_bits) +
+                              " points into the headers: ignored");
+        } else if (*off_bits - kFileHeaderSize > total) {
+            p.notes.push_back("bfOffBits " + hex(*off_bits) +
+                              " points past the end of the file: ignored");
+        } else {
+            p.pixel_start = *off_bits - kFileHeaderSize;
+            offset_taken = true;
+        }
     }
+    if (!offset_taken && table_end > total) {
+        return "colour table of " + std::to_string(l.stored_entries) + " entries does not fit";
+    }
+
+    const auto compression = DibCompression(l.header.compression);
+    if (compression != DibCompression::Rle8 && compression != DibCompression::Rle4) {
+        // The rows must all be there before the picture is allocated.
+        const std::uint64_t bits = l.header.bit_count;
+        const std::uint64_t stride = (std::uint64_t(l.width) * bits + 31) / 32 * 4;
+        const std::uint64_t row_bytes = (std::uint64_t(l.width) * bits + 7) / 8;
+        p.pixel_needed = std::uint64_t(l.height - 1) * stride + row_bytes;
+        const std::uint64_t present = total - p.pixel_start;
+        if (p.pixel_needed > present) {
+            return "pixel data runs past the end (" + std::to_string(p.pixel_needed) +
+                   " bytes needed, " + std::to_string(present) + " present)";
+        }
+    }
+    out = std::move(p);
+    return {};
+}
+
+// b starts at the information header.
+DibResult decode(std::span<const std::uint8_t> b, std::optional<std::uint32_t> off_bits) {
+    Plan p;
+    if (std::string why = plan_dib(b, b.size(), off_bits, p); !why.empty()) {
+        return fail(std::move(why));
+    }
+    const Layout& l = p.layout;
 
     Dib dib;
     dib.header = l.header;
+    dib.notes = std::move(p.notes);
     dib.image = Surface::create(l.width, l.height, l.format);
     if (dib.image.empty()) {
         return fail("cannot allocate the image");
     }
-    if (taken != 0) {
-        std::vector<Rgb> table(taken);
-        for (std::size_t i = 0; i < taken; ++i) {
+    if (p.taken != 0) {
+        std::vector<Rgb> table(p.taken);
+        for (std::size_t i = 0; i < p.taken; ++i) {
             const std::size_t at = l.table_start + i * l.entry_size;
             table[i] = Rgb{b[at + 2], b[at + 1], b[at]};
         }
@@ -452,7 +507,7 @@ DibResult decode(std::span<const std::uint8_t> b, std::optional<std::uint64_t> p
         dib.colour_count = table.size();
     }
 
-    const auto pixels = b.subspan(std::size_t(offset));
+    const auto pixels = b.subspan(std::size_t(p.pixel_start));
     const auto compression = DibCompression(l.header.compression);
     std::string why = compression == DibCompression::Rle8 || compression == DibCompression::Rle4
                           ? decode_rle(l, pixels, dib.image)
@@ -465,21 +520,32 @@ DibResult decode(std::span<const std::uint8_t> b, std::optional<std::uint64_t> p
     return r;
 }
 
+std::string check_signature(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kFileHeaderSize) {
+        return "truncated file header";
+    }
+    if (bytes[0] != 'B' || bytes[1] != 'M') {
+        return "not a BMP file (no BM signature)";
+    }
+    return {};
+}
+
 } // namespace
 
 DibResult decode_bmp_file(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kFileHeaderSize) {
-        return fail("truncated file header");
+    if (std::string why = check_signature(bytes); !why.empty()) {
+        return fail(std::move(why));
     }
-    if (bytes[0] != 'B' || bytes[1] != 'M') {
-        return fail("not a BMP file (no BM signature)");
+    return decode(bytes.subspan(kFileHeaderSize), get_u32(bytes, 10));
+}
+
+std::string check_bmp_headers(std::span<const std::uint8_t> start, std::uint64_t file_size) {
+    if (std::string why = check_signature(start); !why.empty()) {
+        return why;
     }
-    const std::uint32_t off_bits = get_u32(bytes, 10);
-    std::optional<std::uint64_t> pixel_offset;
-    if (off_bits >= kFileHeaderSize) {
-        pixel_offset = off_bits - kFileHeaderSize;
-    }
-    return decode(bytes.subspan(kFileHeaderSize), pixel_offset);
+    Plan p;
+    const std::uint64_t size = std::max<std::uint64_t>(file_size, start.size());
+    return plan_dib(start.subspan(kFileHeaderSize), size - kFileHeaderSize, get_u32(start, 10), p);
 }
 
 DibResult decode_dib(std::span<const std::uint8_t> bytes) {

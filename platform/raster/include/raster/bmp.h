@@ -28,7 +28,7 @@ struct DibHeader {
     std::uint16_t bit_count = 0; // biBitCount
     std::uint32_t compression = 0;
     std::uint32_t size_image = 0;
-    std::uint32_t clr_used = 0;  // biClrUsed as stored
+    std::uint32_t clr_used = 0; // biClrUsed as stored
     std::uint32_t red_mask = 0, green_mask = 0, blue_mask = 0, alpha_mask = 0;
     bool top_down() const { return height < 0; }
 };
@@ -42,6 +42,9 @@ struct Dib {
     DibHeader header;
     Surface image;
     std::size_t colour_count = 0; // entries taken from the colour table
+    // Fields the decoder ignored or capped, one line each ("bfOffBits 0xffffffff points past
+    // the end of the file: ignored"); empty for a well-formed picture.
+    std::vector<std::string> notes;
 };
 
 struct DibResult {
@@ -54,6 +57,14 @@ struct DibResult {
 DibResult decode_bmp_file(std::span<const std::uint8_t> bytes);
 // A DIB without the file header, as a bitmap resource holds it.
 DibResult decode_dib(std::span<const std::uint8_t> bytes);
+
+// The most bytes of a BMP file that its headers (file header, information header, colour masks)
+// can take.
+constexpr std::size_t kBmpHeadersMaxBytes = 14 + 124;
+// The reason decode_bmp_file would refuse a file of file_size bytes that begins with `start`
+// (its first kBmpHeadersMaxBytes bytes, or all of it when shorter), from its headers alone;
+// empty when they give no reason. Lets a reader refuse a file before reading the rest of it.
+std::string check_bmp_headers(std::span<const std::uint8_t> start, std::uint64_t file_size);
 
 // Stored forms the encoder writes: 40-byte header, bottom-up rows, a full colour table of the
 // surface's palette (biClrUsed 0 when it has 2^bits entries, else its length).
