@@ -1,12 +1,14 @@
 // Fuzz target of the BMP decoder: whatever the bytes, decoding either refuses them with a reason
-// or gives a picture that agrees with its header, and an indexed or 24-bit picture re-encoded
-// by the encoder decodes back to the same pixels.
+// or gives a picture that agrees with its header, a refusal found from the headers alone is the
+// decoder's own, and an indexed or 24-bit picture re-encoded by the encoder decodes back to the
+// same pixels.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "raster/bmp.h"
@@ -116,7 +118,12 @@ void check(const raster::DibResult& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    check(raster::decode_bmp_file(bytes));
+    const raster::DibResult file = raster::decode_bmp_file(bytes);
+    check(file);
+    // A reason found in the headers alone is the one decoding the whole file gives.
+    const std::string early =
+        raster::check_bmp_headers(bytes.first(std::min(size, raster::kBmpHeadersMaxBytes)), size);
+    require(early.empty() || (!file && file.error == early));
     check(raster::decode_dib(bytes));
     check(raster::decode_dib(raster::strip_file_header(bytes)));
     return 0;
