@@ -21,7 +21,7 @@
 #include "common/process.h"
 #include "ddraw_setup.h"
 #include "ddutil.h"
-#include "host/host.h"
+#include "host/sdl.h"
 #include "pixels.h"
 #include "win32/platform.h"
 #include "xvfb.h"

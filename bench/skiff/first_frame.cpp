@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include <host/host.h>
+#include <host/sdl.h>
 #include <win32.h>
 #include <win32/platform.h>
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "common/process.h"
-#include "host/host.h"
+#include "host/sdl.h"
 #include "win32.h"
 #include "win32/platform.h"
 #include "xvfb.h"

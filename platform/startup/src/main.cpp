@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "host/sdl.h"
 #include "startup/options.h"
 #include "startup/program.h"
 #include "win32.h"

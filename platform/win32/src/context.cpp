@@ -3,12 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <iostream>
-#include <thread>
 #include <utility>
 
+#include "host/headless.h"
 #include "win32/platform.h"
 
 namespace win32::detail {
@@ -19,50 +17,6 @@ namespace {
 std::uintptr_t g_next_handle = 0x10000;
 // Not destroyed at exit by itself: static objects of a program may still call GDI after main.
 Context* g_context = nullptr;
-
-// Stands in when no host is installed: no display, real time.
-class HeadlessHost final : public host::Host {
-  public:
-    int screen_width() const override { return 0; }
-    int screen_height() const override { return 0; }
-    int refresh_hz() const override { return 60; }
-    std::uint64_t now_ms() const override {
-        using namespace std::chrono;
-        return std::uint64_t(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-    host::WindowId create_window(int, int, int, int, std::string_view) override { return 0; }
-    void destroy_window(host::WindowId) override {}
-    void show_window(host::WindowId, bool) override {}
-    raster::Surface* framebuffer(host::WindowId) override { return nullptr; }
-    void present(host::WindowId, std::span<const raster::Rect>) override {}
-    int flush_presents() override { return -1; }
-    bool enter_exclusive(host::WindowId, int, int) override { return false; }
-    void leave_exclusive(host::WindowId) override {}
-    void present_exclusive(host::WindowId, const raster::Surface&) override {}
-    void set_cursor_visible(bool) override {}
-    void cursor_position(int& x, int& y) const override { x = y = 0; }
-    void message_box(std::string_view caption, std::string_view text) override {
-        std::cerr << caption << ": " << text << std::endl;
-    }
-    void debug_output(std::string_view) override {}
-    bool wait_event(host::Event& event, int timeout_ms) override {
-        if (timeout_ms < 0) {
-            // Nothing can ever arrive: end the program's loop instead of hanging.
-            event = host::Event{};
-            event.type = host::Event::Type::Quit;
-            return true;
-        }
-        if (timeout_ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-        return false;
-    }
-};
-
-HeadlessHost& headless() {
-    static HeadlessHost h;
-    return h;
-}
 
 LOGFONTA make_logfont(LONG height, BYTE pitch_family, const char* face) {
     LOGFONTA lf{};
@@ -209,7 +163,7 @@ namespace win32 {
 
 host::Host& host() {
     host::Host* h = host::current();
-    return h ? *h : detail::headless();
+    return h ? *h : host::headless();
 }
 
 HINSTANCE instance() {

@@ -111,9 +111,4 @@ Host* current();
 void set_current(std::unique_ptr<Host> host);
 std::unique_ptr<Host> release_current();
 
-// The SDL host, or null (with the reason on standard error) when no display can be opened.
-std::unique_ptr<Host> make_sdl_host();
-// The same for the start-up code: on failure, why_not is one line naming the display tried.
-std::unique_ptr<Host> make_sdl_host(std::string& why_not);
-
 } // namespace host

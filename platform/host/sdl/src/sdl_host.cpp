@@ -1,13 +1,9 @@
 // The SDL host: windows, presentation, input and the clock on a real display.
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +15,9 @@
 #include "host/host.h"
 #include "host/sdl.h"
 #include "pixels.h"
+#if STARFALL_HOST_X11
+#include "x11.h"
+#endif
 
 namespace host {
 namespace {
@@ -223,7 +222,11 @@ class SdlHost final : public Host {
                 return 0;
             }
         }
-        find_x_connection(win.sdl);
+#if STARFALL_HOST_X11
+        // The X11 connection SDL draws through, once a window exists; otherwise waits are SDL's.
+        if (!x11_)
+            x11_ = sdl::X11Wait::attach(win.sdl);
+#endif
         const WindowId id = next_id_++;
         by_sdl_id_[SDL_GetWindowID(win.sdl)] = id;
         windows_.emplace(id, std::move(win));
@@ -337,7 +340,9 @@ class SdlHost final : public Host {
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
-    void cursor_position(int& x, int& y) const override { SDL_GetGlobalMouseState(&x, &y); }
+    void cursor_position(int& x, int& y) const override {
+        SDL_GetGlobalMouseState(&x, &y);
+    }
 
     void message_box(std::string_view caption, std::string_view text) override {
         const std::string c(caption), t(text);
@@ -349,7 +354,11 @@ class SdlHost final : public Host {
     void debug_output(std::string_view) override {}
 
     bool wait_event(Event& event, int timeout_ms) override {
-        return x_display_ ? wait_event_x11(event, timeout_ms) : wait_event_sdl(event, timeout_ms);
+#if STARFALL_HOST_X11
+        if (x11_)
+            return wait_event_x11(event, timeout_ms);
+#endif
+        return wait_event_sdl(event, timeout_ms);
     }
 
   private:
@@ -399,10 +408,7 @@ class SdlHost final : public Host {
         }
     }
 
-    // On X11 an idle wait sleeps in one poll() on the display connection. SDL's own wait and
-    // each of its pumps read the connection several times over, which at a hundred wake-ups a
-    // second costs more than the program's drawing; here SDL pumps only when the connection
-    // has something, and every kPumpEveryMs for its own timers (focus, screen saver).
+#if STARFALL_HOST_X11
     bool wait_event_x11(Event& event, int timeout_ms) {
         const std::uint64_t deadline = SDL_GetTicks64() + std::uint64_t(std::max(timeout_ms, 0));
         for (;;) {
@@ -410,40 +416,13 @@ class SdlHost final : public Host {
             while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
                 if (translate(e, event))
                     return true;
-            // Flushes what SDL left unsent and takes in what the connection holds, also what a
-            // reply wait has already read.
-            bool pump = XPending(x_display_) > 0;
-            if (!pump) {
-                const std::uint64_t now = SDL_GetTicks64();
-                std::uint64_t until = next_pump_;
-                if (timeout_ms >= 0)
-                    until = std::min(until, deadline);
-                if (until > now) {
-                    pollfd fd{x_fd_, POLLIN, 0};
-                    const int wait = int(std::min<std::uint64_t>(until - now, INT_MAX));
-                    pump = poll(&fd, 1, wait) != 0; // data, or a signal SDL may turn into a quit
-                }
-                pump = pump || SDL_GetTicks64() >= next_pump_;
-                if (!pump)
-                    return false; // the caller's deadline, with nothing from the display
-            }
+            if (!x11_->until_pump(timeout_ms, deadline))
+                return false; // the caller's deadline, with nothing from the display
             SDL_PumpEvents();
-            next_pump_ = SDL_GetTicks64() + kPumpEveryMs;
+            x11_->pumped();
         }
     }
-
-    // The X11 connection SDL draws through, once a window exists; otherwise waits are SDL's.
-    void find_x_connection(SDL_Window* window) {
-        if (x_display_ || std::string_view(SDL_GetCurrentVideoDriver()) != "x11")
-            return;
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-            !info.info.x11.display)
-            return;
-        x_display_ = info.info.x11.display;
-        x_fd_ = XConnectionNumber(x_display_);
-    }
+#endif
 
     bool open_display() {
         // The programs read keys, never composed text, so the X input method need not parse the
@@ -821,10 +800,9 @@ class SdlHost final : public Host {
     bool initialised_ = false;
     std::vector<SDL_Rect> rects_;
     std::vector<std::uint8_t> staging_;
-    static constexpr std::uint64_t kPumpEveryMs = 100;
-    Display* x_display_ = nullptr;
-    int x_fd_ = -1;
-    std::uint64_t next_pump_ = 0;
+#if STARFALL_HOST_X11
+    std::unique_ptr<sdl::X11Wait> x11_;
+#endif
 };
 
 } // namespace
