@@ -1,0 +1,40 @@
+# Writes one gzip-compressed man page from a built executable's own --help and --version, so the
+# page lists exactly the options the program has:
+#   cmake -DPROGRAM=EXE -DINCLUDE=FILE.h2m -DSECTION=6 -DOUTPUT=NAME.6.gz
+#         [-DVERSION=X.Y.Z] -DHELP2MAN=help2man -DGZIP=gzip -P help2man.cmake
+# VERSION is for a program without --version. Without a [NAME] section in the include file, the
+# name line comes from the first line of --help ("name: what it is.").
+cmake_minimum_required(VERSION 3.25)
+foreach(var PROGRAM INCLUDE SECTION OUTPUT HELP2MAN GZIP)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "help2man.cmake: ${var} not given")
+  endif()
+endforeach()
+
+set(args --no-info --section=${SECTION} --include=${INCLUDE})
+file(STRINGS ${INCLUDE} include_lines)
+if(NOT "[NAME]" IN_LIST include_lines)
+  execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT help MATCHES "^([^:\n]+): ([^\n]+)\\.\n")
+    message(FATAL_ERROR "${PROGRAM} --help: no first line 'name: what it is.' (status ${status})")
+  endif()
+  list(APPEND args "--name=${CMAKE_MATCH_2}")
+endif()
+if(DEFINED VERSION)
+  list(APPEND args "--version-string=${VERSION}")
+endif()
+
+get_filename_component(page ${OUTPUT} NAME_WLE)
+set(plain ${OUTPUT}.tmp/${page})
+file(MAKE_DIRECTORY ${OUTPUT}.tmp)
+execute_process(COMMAND ${HELP2MAN} ${args} --output=${plain} ${PROGRAM} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "help2man failed for ${PROGRAM}")
+endif()
+# -n: no name or time stamp in the header, so the same page gives the same bytes.
+execute_process(COMMAND ${GZIP} -9 -n -c ${plain} OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(REMOVE ${OUTPUT})
+  message(FATAL_ERROR "gzip failed for ${plain}")
+endif()
+file(REMOVE_RECURSE ${OUTPUT}.tmp)
