@@ -1,8 +1,10 @@
 #pragma once
-// The host: what the platform needs of the machine it runs on. Two implementations: the SDL host
-// (real displays) and the scripted host (tests). Only this folder includes SDL headers.
+// The host: what the platform needs of the machine it runs on. The backends, each a library of
+// its own: the SDL host (host/sdl.h, real displays), the scripted host (host/scripted.h, tests)
+// and the headless host (host/headless.h, no display). Only the SDL host includes SDL headers.
 //
-// The win32 layer is the only caller. It owns one Host for the process (host::current()).
+// The process has one Host (host::current()), installed by the platform's start-up code or a
+// test; the win32 layer falls back to the headless host when none is.
 
 #include <cstdint>
 #include <memory>
@@ -47,66 +49,86 @@ struct Event {
     int width = 0, height = 0;
 };
 
+// Each call says who calls it and when. Callers: the win32 layer (USER, GDI, KERNEL and its
+// message loop) and ddraw (the exclusive mode and its flips); the programs never see a Host.
 class Host {
   public:
     virtual ~Host() = default;
 
-    // Display. Size of the primary screen in pixels, and its refresh rate (60 when unknown).
+    // Size of the primary screen in pixels. win32: GetSystemMetrics(SM_CXSCREEN, ...) and
+    // CreateWindowExA with CW_USEDEFAULT, as often as the program asks.
     virtual int screen_width() const = 0;
     virtual int screen_height() const = 0;
+    // The display's refresh rate (60 when unknown). win32: each time the message loop blocks,
+    // to decide whether a present waits for a timer due just after it.
     virtual int refresh_hz() const = 0;
 
-    // Clock: milliseconds since an arbitrary start, monotonic; the tick count derives from it.
-    // The scripted host starts it wherever the test wants (just below 2^32 included).
+    // Milliseconds since an arbitrary start, monotonic; the scripted host starts it wherever the
+    // test wants (just below 2^32 included). win32: GetTickCount, and the message loop for timer
+    // deadlines (SetTimer, every peek and block); ddraw's testing layer, once per recorded Flip.
     virtual std::uint64_t now_ms() const = 0;
 
-    // Windows. create_window makes a borderless window at (x, y) of w x h client pixels, hidden;
-    // 0 when it cannot. Its framebuffer is XRGB8888 of the client size, initially black, and stays
-    // valid until the window is destroyed or a Resized event (after which the caller asks again).
+    // win32 CreateWindowExA, once per top-level window: a borderless window at (x, y) of w x h
+    // client pixels, hidden; 0 when it cannot (CreateWindowExA then fails). Its framebuffer is
+    // XRGB8888 of the client size, initially black.
     virtual WindowId create_window(int x, int y, int w, int h, std::string_view title) = 0;
+    // win32 DestroyWindow, and the reset that drops every window (reset_for_tests).
     virtual void destroy_window(WindowId window) = 0;
+    // win32 ShowWindow, when the window's visibility changes.
     virtual void show_window(WindowId window, bool shown) = 0;
+    // win32 GDI, each time a window or paint DC draws: the client pixels. Valid until the window
+    // is destroyed or a Resized event (after which the caller asks again).
     virtual raster::Surface* framebuffer(WindowId window) = 0;
-    // Hands over rectangles of the framebuffer that changed. The host shows them at most once per
-    // display refresh and never half-drawn: call it after a message handler's drawing is complete.
-    // Rectangles handed over between two refreshes are merged and shown together.
+    // win32, after a message handler's drawing is complete (before the message loop hands out
+    // the next message or blocks, and before a message box): the rectangles of the framebuffer
+    // that changed. Shown at most once per display refresh, never half-drawn; rectangles handed
+    // over between two refreshes are merged and shown together.
     virtual void present(WindowId window, std::span<const raster::Rect> dirty) = 0;
-    // Shows what present() has been handed and not yet shown, if a refresh is due; returns the
-    // milliseconds until the next refresh at which something is pending (-1 when nothing is).
+    // win32's message loop, each time before it blocks: shows what present() has been handed and
+    // not yet shown, if a refresh is due; returns the milliseconds until the next refresh at
+    // which something is pending (-1 when nothing is), which bounds the wait that follows.
     virtual int flush_presents() = 0;
 
-    // Exclusive full-screen mode with a logical size: the window covers the screen and frames of
-    // w x h are shown scaled with sharp pixels, the aspect kept, centred on black.
+    // ddraw SetDisplayMode: the window covers the screen and frames of w x h are shown scaled
+    // with sharp pixels, the aspect kept, centred on black. False refuses the mode.
     virtual bool enter_exclusive(WindowId window, int w, int h) = 0;
+    // ddraw RestoreDisplayMode, SetCooperativeLevel giving up exclusive mode, and the release of
+    // the DirectDraw object that holds the mode.
     virtual void leave_exclusive(WindowId window) = 0;
-    // Shows one w x h frame (any raster format) of the exclusive mode. Paced by the display:
-    // returns after the frame was handed to the display at the next refresh (vsync, or a 60 Hz
-    // frame clock), so a caller that flips in a loop draws about refresh_hz() frames a second.
+    // ddraw, whenever the primary's front changes while in the mode: each Flip, and a blit, lock
+    // or GetDC on the primary itself once it is unlocked or released. One w x h frame (any raster
+    // format, 8-bit through its colour table). Paced by the display: returns after the frame was
+    // handed over at the next refresh (vsync, or a 60 Hz frame clock), so a program that flips
+    // in a loop draws about refresh_hz() frames a second.
     virtual void present_exclusive(WindowId window, const raster::Surface& frame) = 0;
 
-    // Mouse pointer.
+    // win32 ShowCursor and SetCursor, when the pointer's visibility changes.
     virtual void set_cursor_visible(bool visible) = 0;
-    virtual void cursor_position(int& x, int& y) const = 0; // screen coordinates
+    // win32 GetCursorPos: screen coordinates.
+    virtual void cursor_position(int& x, int& y) const = 0;
 
-    // A modal message box with an OK button; returns when dismissed. Without a display it is
-    // written to standard error as "CAPTION: TEXT".
+    // win32 MessageBoxA: a modal box with an OK button; returns when dismissed. The SDL host
+    // writes it to standard error as "CAPTION: TEXT" when it cannot show one; the headless host
+    // always does; the scripted host records it.
     virtual void message_box(std::string_view caption, std::string_view text) = 0;
 
-    // Debugger output: never shown to the user. The scripted host records it.
+    // win32 OutputDebugStringA: debugger output, never shown to the user. The scripted host
+    // records it.
     virtual void debug_output(std::string_view text) = 0;
 
-    // Next input or window event. timeout_ms: 0 polls, -1 waits without limit, else waits at most
-    // that long (the scripted host advances its virtual clock instead of sleeping). False when
-    // nothing arrived in time.
+    // win32's message loop: the next input or window event. timeout_ms 0 polls (PeekMessage,
+    // and GetMessage before it blocks), -1 waits without limit, else waits at most that long
+    // (GetMessage and WaitMessage, until the next timer or pending present; the scripted host
+    // advances its virtual clock instead of sleeping). False when nothing arrived in time.
     virtual bool wait_event(Event& event, int timeout_ms) = 0;
 
-    // Whether the platform may hand out timers (the scripted host can refuse them).
+    // win32 SetTimer: whether timers may be handed out (the scripted host can refuse them).
     virtual bool timers_available() const { return true; }
 };
 
-// The process's host. The platform's main installs one before calling the program: the SDL host,
-// or null when there is no usable display (the program then fails as its code handles a failed
-// window). Tests install a scripted host.
+// The process's host: the start-up code installs the SDL host before it calls the program (and
+// ends with one line when no display is usable); tests install a scripted host. Null while none
+// is installed.
 Host* current();
 void set_current(std::unique_ptr<Host> host);
 std::unique_ptr<Host> release_current();
