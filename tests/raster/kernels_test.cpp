@@ -186,12 +186,13 @@ TEST(Kernels, CopiesIntoDisplayMemoryMatchTheGenericPath) {
     std::vector<std::uint8_t> memory(4 + 260 * 4 * 40);
     for (int offset : {0, 4}) { // rows starting on a line boundary, or a pixel past it
         for (int round = 0; round < 300; ++round) {
-            Surface shown = Surface::view(memory.data() + offset, 250, 40, 260 * 4,
-                                          PixelFormat::Xrgb8888);
+            Surface shown =
+                Surface::view(memory.data() + offset, 250, 40, 260 * 4, PixelFormat::Xrgb8888);
             shown.set_display_memory(true);
             for (std::uint8_t& b : memory)
                 b = std::uint8_t(rng());
-            const Rect r{int(rng() % 60), int(rng() % 20), 1 + int(rng() % 100), 1 + int(rng() % 30)};
+            const Rect r{int(rng() % 60), int(rng() % 20), 1 + int(rng() % 100),
+                         1 + int(rng() % 30)};
             const int dx = int(rng() % 40) - 4, dy = int(rng() % 30) - 4;
             const Rop rop = round % 5 == 0 ? Rop::SrcAnd : Rop::SrcCopy;
             Surface generic = Surface::create(250, 40, PixelFormat::Xrgb8888);
@@ -212,53 +213,44 @@ TEST(Kernels, EveryFastPathIsReachableAndNamedOnce) {
     for (const detail::FastPath& p : detail::fast_paths()) {
         EXPECT_TRUE(names.insert(std::string(p.name)).second) << p.name;
         EXPECT_TRUE((p.row != nullptr) != (p.stretch != nullptr)) << p.name;
-        const bool same = p.needs == detail::Needs::SamePalette;
-        EXPECT_EQ(detail::find_fast_path(p.src, p.dst, p.op, p.stretch != nullptr, same), &p)
-            << p.name;
+        EXPECT_EQ(detail::find_fast_path(p.src, p.dst, p.op, p.stretch != nullptr), &p) << p.name;
     }
 }
 
-TEST(Kernels, TheNamedFastPathsExist) {
+// The calls the programs repeat, and the conversions of their pictures on load, stay on their
+// fast paths.
+TEST(Kernels, TheProgramsCallsHaveTheirFastPaths) {
+    using F = PixelFormat;
     struct Want {
-        PixelFormat src, dst;
+        F src, dst;
         Op op;
-        bool stretching, same_palette;
+        bool stretching;
+        const char* name;
     };
     const Want wants[] = {
-        {PixelFormat::Index1, PixelFormat::Index1, Op::Copy, false, true},
-        {PixelFormat::Index4, PixelFormat::Index4, Op::Copy, false, true},
-        {PixelFormat::Index8, PixelFormat::Index8, Op::Copy, false, true},
-        {PixelFormat::Rgb555, PixelFormat::Rgb555, Op::Copy, false, false},
-        {PixelFormat::Rgb565, PixelFormat::Rgb565, Op::Copy, false, false},
-        {PixelFormat::Rgb24, PixelFormat::Rgb24, Op::Copy, false, false},
-        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888, Op::Copy, false, false},
-        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888, Op::And, false, false},
-        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888, Op::Paint, false, false},
-        {PixelFormat::Rgb565, PixelFormat::Rgb565, Op::Keyed, false, false},
-        {PixelFormat::Rgb565, PixelFormat::Xrgb8888, Op::Copy, false, false},
-        {PixelFormat::Xrgb8888, PixelFormat::Rgb565, Op::Copy, false, false},
-        {PixelFormat::Index8, PixelFormat::Rgb565, Op::Copy, false, false},
-        {PixelFormat::Index8, PixelFormat::Xrgb8888, Op::Copy, false, false},
-        {PixelFormat::Index4, PixelFormat::Xrgb8888, Op::Copy, false, false},
-        {PixelFormat::Index4, PixelFormat::Rgb565, Op::Copy, false, false},
-        {PixelFormat::Index1, PixelFormat::Xrgb8888, Op::Copy, false, false},
-        {PixelFormat::Xrgb8888, PixelFormat::Xrgb8888, Op::Copy, true, false},
-        {PixelFormat::Index8, PixelFormat::Xrgb8888, Op::Copy, true, false},
-        {PixelFormat::Index8, PixelFormat::Rgb565, Op::Copy, true, false},
+        {F::Xrgb8888, F::Xrgb8888, Op::Copy, false, "copy_xrgb8888_xrgb8888"},
+        {F::Xrgb8888, F::Xrgb8888, Op::And, false, "and_xrgb8888_xrgb8888"},
+        {F::Xrgb8888, F::Xrgb8888, Op::Paint, false, "or_xrgb8888_xrgb8888"},
+        {F::Xrgb8888, F::Xrgb8888, Op::Copy, true, "scale_xrgb8888_xrgb8888"},
+        {F::Xrgb8888, F::Xrgb8888, Op::And, true, "scale_and_xrgb8888_xrgb8888"},
+        {F::Xrgb8888, F::Xrgb8888, Op::Paint, true, "scale_or_xrgb8888_xrgb8888"},
+        {F::Index8, F::Xrgb8888, Op::Copy, false, "convert_index8_xrgb8888"},
+        {F::Index4, F::Xrgb8888, Op::Copy, false, "convert_index4_xrgb8888"},
+        {F::Rgb565, F::Rgb565, Op::Copy, false, "copy_rgb565_rgb565"},
+        {F::Rgb565, F::Rgb565, Op::Keyed, false, "colorkey_rgb565_rgb565"},
+        {F::Index8, F::Rgb565, Op::Copy, false, "convert_index8_rgb565"},
+        {F::Rgb565, F::Xrgb8888, Op::Copy, true, "scale_rgb565_xrgb8888"},
+        {F::Rgb565, F::Xrgb8888, Op::Copy, false, "convert_rgb565_xrgb8888"},
     };
     for (const Want& w : wants) {
-        const detail::FastPath* p =
-            detail::find_fast_path(w.src, w.dst, w.op, w.stretching, w.same_palette);
-        ASSERT_NE(p, nullptr) << int(w.src) << "->" << int(w.dst) << " op " << int(w.op);
-        EXPECT_EQ(p->src, w.src);
-        EXPECT_EQ(p->dst, w.dst);
-        EXPECT_EQ(p->op, w.op);
-        EXPECT_EQ(p->stretch != nullptr, w.stretching);
+        const detail::FastPath* p = detail::find_fast_path(w.src, w.dst, w.op, w.stretching);
+        ASSERT_NE(p, nullptr) << w.name;
+        EXPECT_EQ(p->name, w.name);
+        EXPECT_EQ(p->src, w.src) << w.name;
+        EXPECT_EQ(p->dst, w.dst) << w.name;
+        EXPECT_EQ(p->op, w.op) << w.name;
+        EXPECT_EQ(p->stretch != nullptr, w.stretching) << w.name;
     }
-    // Same-format indexed copies copy indices only when the tables agree.
-    EXPECT_EQ(
-        detail::find_fast_path(PixelFormat::Index4, PixelFormat::Index4, Op::Copy, false, false),
-        nullptr);
 }
 
 } // namespace

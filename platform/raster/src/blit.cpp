@@ -171,7 +171,7 @@ void run_unscaled(Surface& dst, int dx, int dy, const Surface& src, Rect src_rec
     const PixelFormat sf = src.format(), df = dst.format();
 
     if (paths == Paths::Fast) {
-        if (const FastPath* fp = find_fast_path(sf, df, op, false, c.same_palette)) {
+        if (const FastPath* fp = find_fast_path(sf, df, op, false)) {
             if (fp->uses_lut) {
                 build_lut(c);
             }
@@ -288,7 +288,7 @@ void run_stretch(Surface& dst, Rect dr, const Surface& src, Rect sr, Op op, Path
     const PixelFormat sf = src.format(), df = dst.format();
 
     if (paths == Paths::Fast) {
-        if (const FastPath* fp = find_fast_path(sf, df, op, true, c.same_palette)) {
+        if (const FastPath* fp = find_fast_path(sf, df, op, true)) {
             std::vector<int> xmap, ymap;
             int x0 = 0, y0 = 0;
             if (!stretch_span(dr.x, dr.w, sr.x, sr.w, dst.width(), src.width(), xmap, x0) ||
@@ -394,9 +394,7 @@ void blit_keyed(Surface& dst, int dx, int dy, const Surface& src, Rect src_rect,
 }
 
 std::string_view kernel_name(const Surface& dst, const Surface& src, Op op, bool stretching) {
-    const bool same =
-        is_indexed(src.format()) && is_indexed(dst.format()) && palettes_equal(src, dst);
-    const FastPath* fp = find_fast_path(src.format(), dst.format(), op, stretching, same);
+    const FastPath* fp = find_fast_path(src.format(), dst.format(), op, stretching);
     return fp ? fp->name : std::string_view("generic");
 }
 

@@ -209,123 +209,46 @@ void stretch_kernel(const KernelContext& c, std::uint8_t* dst_row, int dx,
     }
 }
 
-// Packed indices with the same palette: whole bytes move by memcpy when the two rows share
-// their alignment within a byte, else pixel by pixel.
-template <F Format>
-void copy_packed(const KernelContext&, std::uint8_t* dst_row, int dx, const std::uint8_t* src_row,
-                 int sx, int n) {
-    constexpr int per_byte = 8 / traits(Format).bits;
-    int i = 0;
-    if (sx % per_byte == dx % per_byte) {
-        for (; i < n && (dx + i) % per_byte != 0; ++i) {
-            Pixel<Format>::store(dst_row, dx + i, Pixel<Format>::load(src_row, sx + i));
-        }
-        const int whole = (n - i) / per_byte;
-        std::memcpy(dst_row + (dx + i) / per_byte, src_row + (sx + i) / per_byte,
-                    std::size_t(whole));
-        i += whole * per_byte;
-    }
-    for (; i < n; ++i) {
-        Pixel<Format>::store(dst_row, dx + i, Pixel<Format>::load(src_row, sx + i));
-    }
-}
-
-// Indices copied as they are: only right when both colour tables are the same.
-constexpr FastPath same_palette_path(std::string_view name, F format, RowFn fn) {
-    return {name, format, format, Op::Copy, Needs::SamePalette, false, fn, nullptr};
-}
 template <F S, F D, Op O> constexpr FastPath row_path(std::string_view name) {
-    return {name, S, D, O, Needs::Nothing, indexed(S), &row_kernel<S, D, O>, nullptr};
+    return {name, S, D, O, indexed(S), &row_kernel<S, D, O>, nullptr};
 }
 template <F S, F D, Op O> constexpr FastPath stretch_path(std::string_view name) {
-    return {name, S, D, O, Needs::Nothing, indexed(S), nullptr, &stretch_kernel<S, D, O>};
+    return {name, S, D, O, indexed(S), nullptr, &stretch_kernel<S, D, O>};
 }
 
-// Every pair whose conversion needs no search of a colour table: any source onto a byte-wide
-// direct destination, and indexed sources (through the per-call table) onto Index8.
-#define STARFALL_PAIRS(M, O, KIND, LABEL)                                                          \
-    M(Index1, Index8, O, KIND, LABEL)                                                              \
-    M(Index4, Index8, O, KIND, LABEL)                                                              \
-    M(Index8, Index8, O, KIND, LABEL)                                                              \
-    M(Index1, Rgb555, O, KIND, LABEL)                                                              \
-    M(Index4, Rgb555, O, KIND, LABEL)                                                              \
-    M(Index8, Rgb555, O, KIND, LABEL)                                                              \
-    M(Rgb555, Rgb555, O, KIND, LABEL)                                                              \
-    M(Rgb565, Rgb555, O, KIND, LABEL)                                                              \
-    M(Rgb24, Rgb555, O, KIND, LABEL)                                                               \
-    M(Xrgb8888, Rgb555, O, KIND, LABEL)                                                            \
-    M(Index1, Rgb565, O, KIND, LABEL)                                                              \
-    M(Index4, Rgb565, O, KIND, LABEL)                                                              \
-    M(Index8, Rgb565, O, KIND, LABEL)                                                              \
-    M(Rgb555, Rgb565, O, KIND, LABEL)                                                              \
-    M(Rgb565, Rgb565, O, KIND, LABEL)                                                              \
-    M(Rgb24, Rgb565, O, KIND, LABEL)                                                               \
-    M(Xrgb8888, Rgb565, O, KIND, LABEL)                                                            \
-    M(Index1, Rgb24, O, KIND, LABEL)                                                               \
-    M(Index4, Rgb24, O, KIND, LABEL)                                                               \
-    M(Index8, Rgb24, O, KIND, LABEL)                                                               \
-    M(Rgb555, Rgb24, O, KIND, LABEL)                                                               \
-    M(Rgb565, Rgb24, O, KIND, LABEL)                                                               \
-    M(Rgb24, Rgb24, O, KIND, LABEL)                                                                \
-    M(Xrgb8888, Rgb24, O, KIND, LABEL)                                                             \
-    M(Index1, Xrgb8888, O, KIND, LABEL)                                                            \
-    M(Index4, Xrgb8888, O, KIND, LABEL)                                                            \
-    M(Index8, Xrgb8888, O, KIND, LABEL)                                                            \
-    M(Rgb555, Xrgb8888, O, KIND, LABEL)                                                            \
-    M(Rgb565, Xrgb8888, O, KIND, LABEL)                                                            \
-    M(Rgb24, Xrgb8888, O, KIND, LABEL)                                                             \
-    M(Xrgb8888, Xrgb8888, O, KIND, LABEL)
-
-#define STARFALL_PATH(S, D, O, KIND, LABEL) KIND<F::S, F::D, Op::O>(#S "->" #D LABEL #O),
-#define STARFALL_SAME_PALETTE(Format, fn)                                                          \
-    same_palette_path("same-palette copy " #Format, F::Format, fn),
-
-// Looked up in order: a same-palette copy comes before the general entry it refines.
+// The calls the programs make over and over, and the loads that convert a whole picture; every
+// other combination takes the generic path.
 constexpr FastPath kFastPaths[] = {
-    STARFALL_SAME_PALETTE(Index1, &copy_packed<F::Index1>)          //
-    STARFALL_SAME_PALETTE(Index4, &copy_packed<F::Index4>)          //
-    STARFALL_SAME_PALETTE(Index8, &copy_bytes<F::Index8>)           //
-    STARFALL_PAIRS(STARFALL_PATH, Copy, row_path, " ")              //
-    STARFALL_PAIRS(STARFALL_PATH, And, row_path, " ")               //
-    STARFALL_PAIRS(STARFALL_PATH, Paint, row_path, " ")             //
-    STARFALL_PAIRS(STARFALL_PATH, Keyed, row_path, " ")             //
-    STARFALL_PAIRS(STARFALL_PATH, Copy, stretch_path, " stretch ")  //
-    STARFALL_PAIRS(STARFALL_PATH, And, stretch_path, " stretch ")   //
-    STARFALL_PAIRS(STARFALL_PATH, Paint, stretch_path, " stretch ") //
+    // skiff and reel: sprites composed with SRCAND and SRCPAINT over the background at 32 bits,
+    // the update copied to the window; scaled while a sprite breaks up, and the background
+    // stretched to the screen.
+    row_path<F::Xrgb8888, F::Xrgb8888, Op::Copy>("copy_xrgb8888_xrgb8888"),
+    row_path<F::Xrgb8888, F::Xrgb8888, Op::And>("and_xrgb8888_xrgb8888"),
+    row_path<F::Xrgb8888, F::Xrgb8888, Op::Paint>("or_xrgb8888_xrgb8888"),
+    stretch_path<F::Xrgb8888, F::Xrgb8888, Op::Copy>("scale_xrgb8888_xrgb8888"),
+    stretch_path<F::Xrgb8888, F::Xrgb8888, Op::And>("scale_and_xrgb8888_xrgb8888"),
+    stretch_path<F::Xrgb8888, F::Xrgb8888, Op::Paint>("scale_or_xrgb8888_xrgb8888"),
+    // Their 8-bit and 4-bit pictures made into 32-bit bitmaps on load.
+    row_path<F::Index8, F::Xrgb8888, Op::Copy>("convert_index8_xrgb8888"),
+    row_path<F::Index4, F::Xrgb8888, Op::Copy>("convert_index4_xrgb8888"),
+    // glimmer: BltFast of the background and of the colour-keyed sprites at 565, and its 8-bit
+    // atlas loaded into a 565 surface.
+    row_path<F::Rgb565, F::Rgb565, Op::Copy>("copy_rgb565_rgb565"),
+    row_path<F::Rgb565, F::Rgb565, Op::Keyed>("colorkey_rgb565_rgb565"),
+    row_path<F::Index8, F::Rgb565, Op::Copy>("convert_index8_rgb565"),
+    // The host showing a 565 frame on a 32-bit display: scaled, or at its own size.
+    stretch_path<F::Rgb565, F::Xrgb8888, Op::Copy>("scale_rgb565_xrgb8888"),
+    row_path<F::Rgb565, F::Xrgb8888, Op::Copy>("convert_rgb565_xrgb8888"),
 };
-
-#undef STARFALL_SAME_PALETTE
-#undef STARFALL_PATH
-#undef STARFALL_PAIRS
 
 // kFastPaths by (source, destination, operation, scaled), worked out at compile time.
 struct Index {
-    static constexpr int kFormats = 7, kOps = 4;
-    struct Slot {
-        const FastPath* any = nullptr;          // needs nothing
-        const FastPath* same_palette = nullptr; // first choice when the palettes agree
-    };
-    Slot slots[kFormats][kFormats][kOps][2];
+    static constexpr int kOps = 4;
+    const FastPath* slots[kFormatCount][kFormatCount][kOps][2] = {};
 
     constexpr Index() {
         for (const FastPath& p : kFastPaths) {
-            Slot& s = slots[int(p.src)][int(p.dst)][int(p.op)][p.stretch ? 1 : 0];
-            const FastPath*& target = p.needs == Needs::SamePalette ? s.same_palette : s.any;
-            if (target == nullptr) {
-                target = &p;
-            }
-        }
-        // A path that needs nothing also serves calls whose palettes agree.
-        for (auto& by_dst : slots) {
-            for (auto& by_op : by_dst) {
-                for (auto& by_scale : by_op) {
-                    for (Slot& s : by_scale) {
-                        if (s.same_palette == nullptr) {
-                            s.same_palette = s.any;
-                        }
-                    }
-                }
-            }
+            slots[int(p.src)][int(p.dst)][int(p.op)][p.stretch ? 1 : 0] = &p;
         }
     }
 };
@@ -375,10 +298,8 @@ std::span<const FastPath> fast_paths() {
     return kFastPaths;
 }
 
-const FastPath* find_fast_path(PixelFormat src, PixelFormat dst, Op op, bool stretching,
-                               bool same_palette) {
-    const auto& slot = kIndex.slots[int(src)][int(dst)][int(op)][stretching ? 1 : 0];
-    return same_palette ? slot.same_palette : slot.any;
+const FastPath* find_fast_path(PixelFormat src, PixelFormat dst, Op op, bool stretching) {
+    return kIndex.slots[int(src)][int(dst)][int(op)][stretching ? 1 : 0];
 }
 
 } // namespace raster::detail

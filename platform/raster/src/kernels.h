@@ -46,13 +46,10 @@ struct StretchColumns {
 using StretchFn = void (*)(const KernelContext& c, std::uint8_t* dst_row, int dx,
                            const std::uint8_t* src_row, const StretchColumns& cols);
 
-enum class Needs : std::uint8_t { Nothing, SamePalette };
-
 struct FastPath {
     std::string_view name;
     PixelFormat src, dst;
     Op op;
-    Needs needs;
     bool uses_lut;
     RowFn row;         // set for unscaled paths
     StretchFn stretch; // set for stretching paths
@@ -61,8 +58,7 @@ struct FastPath {
 std::span<const FastPath> fast_paths();
 
 // The fast path for this call, or null when only the generic path fits.
-const FastPath* find_fast_path(PixelFormat src, PixelFormat dst, Op op, bool stretching,
-                               bool same_palette);
+const FastPath* find_fast_path(PixelFormat src, PixelFormat dst, Op op, bool stretching);
 
 // The 0x00RRGGBB copy into display memory (Surface::display_memory): the whole cache lines of a
 // row are stored past the cache. Gives the bytes of the copy path; end_streaming() after the
