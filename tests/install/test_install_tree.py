@@ -1,0 +1,141 @@
+"""`cmake --install` into a fresh prefix: the files it lays out, and that each of them is what
+its readers expect (desktop-file-validate, xscreensaver-settings' XML, man, PNG readers).
+
+Usage: test_install_tree.py BUILD_DIR SOURCE_DIR VERSION
+"""
+
+import gzip
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+BUILD, SOURCE, VERSION = sys.argv[1], sys.argv[2], sys.argv[3]
+GAMES = ["glimmer", "skiff", "reel"]
+
+EXPECTED = sorted(
+    ["bin/dibinfo", "share/man/man1/dibinfo.1.gz",
+     "share/doc/starfall/README.md", "share/doc/starfall/LICENSE"]
+    + [f"games/{p}" for p in GAMES]
+    + [f"share/applications/{p}.desktop" for p in GAMES]
+    + [f"share/icons/hicolor/{s}x{s}/apps/{p}.png" for p in GAMES for s in (48, 256)]
+    + [f"share/man/man6/{p}.6.gz" for p in GAMES]
+    + [f"share/xscreensaver/config/{p}.xml" for p in GAMES])
+
+
+def options_of(program):
+    """The options a program's --help lists, without their values: {'--help', '--window', ...}."""
+    out = subprocess.run([program, "--help"], stdout=subprocess.PIPE, check=True, text=True).stdout
+    return set(re.findall(r"^\s+(--[a-z][a-z-]*)", out, re.M))
+
+
+class InstallTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="starfall-install-")
+        cls.prefix = cls.tmp.name
+        run = subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        cls.install_output, cls.install_status = run.stdout, run.returncode
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def path(self, relative):
+        return os.path.join(self.prefix, relative)
+
+    def test_installs_exactly_these_files(self):
+        self.assertEqual(self.install_status, 0, self.install_output)
+        found = sorted(os.path.relpath(os.path.join(d, f), self.prefix)
+                       for d, _, files in os.walk(self.prefix) for f in files)
+        self.assertEqual(found, EXPECTED)
+
+    def test_programs_run_from_the_prefix(self):
+        for p in GAMES:
+            out = subprocess.run([self.path(f"games/{p}"), "--version"], stdout=subprocess.PIPE,
+                                 check=True, text=True).stdout
+            self.assertEqual(out, f"{p} (Starfall) {VERSION}\n")
+        self.assertTrue(os.access(self.path("bin/dibinfo"), os.X_OK))
+
+    def test_desktop_entries_are_valid_and_start_the_program(self):
+        for p in GAMES:
+            with self.subTest(program=p):
+                entry = self.path(f"share/applications/{p}.desktop")
+                check = subprocess.run(["desktop-file-validate", entry], stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT, text=True)
+                self.assertEqual((check.returncode, check.stdout), (0, ""))
+                with open(entry, encoding="utf-8") as f:
+                    fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+                command, _, args = fields["Exec"].partition(" ")
+                self.assertEqual(command, p)
+                self.assertEqual(fields["Icon"], p)
+                self.assertEqual(args, "--window")
+
+    def test_screensaver_settings_parse(self):
+        for p in GAMES:
+            with self.subTest(program=p):
+                root = ET.parse(self.path(f"share/xscreensaver/config/{p}.xml")).getroot()
+                self.assertEqual(root.tag, "screensaver")
+                self.assertEqual(root.get("name"), p)
+                self.assertTrue(root.get("_label"))
+                self.assertTrue(root.findtext("_description", "").strip())
+                commands = [c.get("arg") for c in root.iter("command")]
+                self.assertEqual(commands, ["--root"])
+
+    def test_manual_pages_list_the_programs_options(self):
+        pages = [(f"games/{p}", f"share/man/man6/{p}.6.gz", "6") for p in GAMES]
+        pages.append(("bin/dibinfo", "share/man/man1/dibinfo.1.gz", "1"))
+        for program, page, section in pages:
+            with self.subTest(page=page):
+                with open(self.path(page), "rb") as f:
+                    raw = f.read()
+                # Compressed as Debian wants: best compression, no name or time in the header.
+                self.assertEqual(raw[:4], b"\x1f\x8b\x08\x00")
+                self.assertEqual(raw[4:8], b"\0\0\0\0")
+                self.assertEqual(raw[8], 2)
+                roff = gzip.decompress(raw).decode()
+                name = os.path.basename(program)
+                self.assertRegex(roff, rf'\.TH {name.upper()} "{section}"')
+                self.assertRegex(roff, rf"\.SH NAME\n{name} \\- \S")
+                for option in options_of(self.path(program)):
+                    self.assertIn(option.replace("-", "\\-"), roff)
+                # man itself finds nothing wrong with it.
+                shown = subprocess.run(["man", "--warnings", "-l", self.path(page)],
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                       env=dict(os.environ, MANWIDTH="80"))
+                self.assertEqual(shown.returncode, 0)
+                self.assertEqual(shown.stderr, "")
+        for p in GAMES:
+            with gzip.open(self.path(f"share/man/man6/{p}.6.gz"), "rt") as f:
+                roff = f.read()
+            for section in ("DESCRIPTION", "ENDING THE PROGRAM", "ENVIRONMENT", "FILES",
+                            "SEE ALSO"):
+                self.assertRegex(roff, rf'\.SH "?{section}"?\n')
+            self.assertIn("XSCREENSAVER_WINDOW", roff)
+            self.assertIn(".BR xscreensaver (1)", roff)
+
+    def test_icons_are_pngs_of_their_size(self):
+        for p in GAMES:
+            for size in (48, 256):
+                with self.subTest(icon=f"{size}/{p}"):
+                    with open(self.path(f"share/icons/hicolor/{size}x{size}/apps/{p}.png"), "rb") as f:
+                        head = f.read(33)
+                    self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+                    self.assertEqual(head[12:16], b"IHDR")
+                    width, height, depth, colour = struct.unpack(">IIBB", head[16:26])
+                    self.assertEqual((width, height, depth, colour), (size, size, 8, 6))
+
+    def test_documents_are_the_projects(self):
+        for name in ("README.md", "LICENSE"):
+            with open(self.path(f"share/doc/starfall/{name}"), "rb") as a, \
+                    open(os.path.join(SOURCE, name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
