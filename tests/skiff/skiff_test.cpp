@@ -1,40 +1,30 @@
 // skiff whole on a scripted screen: WinMain with a fixed seed, looked at between ticks, its
-// pixels checked against a model made from its own pictures.
+// pixels checked against a model made from its own pictures. What skiff does as reel does is
+// tested in tests/sprites (sprite_programs_test.cpp).
 
 #include <algorithm>
 #include <optional>
 
-#include "sprite_program.h"
+#include "programs.h"
 
 namespace {
 
 using namespace progtest;
 
-constexpr int kBackgroundId = 1, kShip1Id = 2, kMaskId = 3, kShip2Id = 4;
 // Where the text effects draw: the teletype from (550, 320) (its long lines run past the
 // panel), the banner along y 550.
 constexpr raster::Rect kTeletypeArea{538, 294, 300, 212};
 constexpr raster::Rect kBannerBand{0, 545, 4096, 30};
 
-class SkiffTest : public ProgramTest<12> {
+class SkiffTest : public ProgramTest<Skiff> {
   protected:
-    static Image ship(int slot) { return picture(slot % 2 == 0 ? kShip1Id : kShip2Id); }
-
-    // The background stretched to the client area with every slot in play laid at its last
-    // drawn place, in slot order: what a repaint shows.
-    static Image repainted(Window& w) {
-        const TPoint size = Probe::wsize(w);
-        Image img = stretched(picture(kBackgroundId), size.x, size.y);
-        const auto& t = Probe::table(w);
-        for (int i = 0; i < t.NUM_SPRITES; ++i)
-            lay_sprite(img, t.OldX[i], t.OldY[i], picture(kMaskId), ship(i));
-        return img;
-    }
+    static const Image& ship(int slot) { return Skiff::ship(slot); }
+    static const Image& mask() { return Skiff::mask(*window(), 0); }
 
     // No slot but `slot` can have drawn into r in the last tick (a step is at most 11 pixels
     // each way), and no text lies there.
     static bool clear_of_others(Window& w, int slot, const sprites::UpdateRect& r) {
-        const auto& t = Probe::table(w);
+        const auto& t = table(w);
         for (int j = 0; j < t.NUM_SPRITES; ++j)
             if (j != slot && overlaps(t.X[j] - 11, t.Y[j] - 11, 82, 82, r.bx, r.by, r.bw, r.bh))
                 return false;
@@ -45,60 +35,19 @@ class SkiffTest : public ProgramTest<12> {
     }
 };
 
-struct SceneCase {
-    int w, h;
-    unsigned seed;
-};
-
-class SkiffSceneTest : public SkiffTest, public ::testing::WithParamInterface<SceneCase> {};
-
-TEST_P(SkiffSceneTest, FirstPaintShowsTheStretchedBackgroundAndTheShipsAtTheirPlaces) {
-    const SceneCase c = GetParam();
-    start(c.w, c.h, c.seed);
-    bool looked = false;
-    after_tick(0, [&](Window& w) {
-        looked = true;
-        expect_covering_popup(w);
-        EXPECT_NE(Probe::timer(w), 0);
-
-        const auto& t = Probe::table(w);
-        EXPECT_GE(t.NUM_SPRITES, 2);
-        EXPECT_LE(t.NUM_SPRITES, 9);
-        for (int k = 0; k < t.NUM_SPRITES; ++k) {
-            EXPECT_EQ(t.OldX[k], 200 * (k / 3)) << k;
-            EXPECT_EQ(t.OldY[k], 200 * (k % 3)) << k;
-        }
-        EXPECT_EQ(Probe::wsize(w).x, c.w);
-        EXPECT_EQ(Probe::wsize(w).y, host_->window(host_->newest_window())->h);
-
-        const Image expected = repainted(w);
-        const Image shown = frame();
-        EXPECT_EQ(differing(shown, expected, 0, 0, shown.w, shown.h), 0);
-        if (c.w == 640 && c.h == 480) {
-            // 1:1: the window's stretched copy is the picture itself.
-            const Image copy = bitmap_pixels(*Probe::stretched(w));
-            EXPECT_EQ(crop(copy, 0, 0, 640, 480), picture(kBackgroundId));
-        }
-    });
-    click_after(1);
-    EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(looked);
-}
-
-INSTANTIATE_TEST_SUITE_P(Screens, SkiffSceneTest,
-                         ::testing::Values(SceneCase{1024, 768, 6}, SceneCase{1920, 1080, 2},
-                                           SceneCase{640, 480, 7}, SceneCase{800, 600, 5}));
-
+// The slot count holds for 499 ticks; the 500th adds a slot and draws it in that same tick.
 TEST_F(SkiffTest, TheFiveHundredthTickAddsASlotAndDrawsIt) {
     start(1024, 768, 5);
     int before = 0;
-    after_tick(499, [&](Window& w) {
-        before = Probe::table(w).NUM_SPRITES;
-        EXPECT_EQ(Probe::intro_timer(w), 499);
+    every_tick([&](Window& w) {
+        if (ticks() == 0) {
+            before = table(w).NUM_SPRITES;
+        } else if (ticks() < 500) {
+            ASSERT_EQ(table(w).NUM_SPRITES, before) << "tick " << ticks();
+        }
     });
     after_tick(500, [&](Window& w) {
-        const auto& t = Probe::table(w);
-        EXPECT_EQ(Probe::intro_timer(w), 0);
+        const auto& t = table(w);
         ASSERT_EQ(t.NUM_SPRITES, before + 1);
         const int n = before;
         ASSERT_EQ(t.Sprite_State[n], sprites::kActive);
@@ -108,8 +57,8 @@ TEST_F(SkiffTest, TheFiveHundredthTickAddsASlotAndDrawsIt) {
         EXPECT_EQ(std::abs(t.X[n]), std::abs(t.DeltaX[n]));
         EXPECT_EQ(std::abs(t.Y[n]), std::abs(t.DeltaY[n]));
         const sprites::UpdateRect r = sprites::update_rect(t.X[n], t.Y[n], 0, 0);
-        Image expected = stretched(picture(kBackgroundId), Probe::wsize(w).x, Probe::wsize(w).y);
-        lay_sprite(expected, t.X[n], t.Y[n], picture(kMaskId), ship(n));
+        Image expected = background(w);
+        lay_sprite(expected, t.X[n], t.Y[n], mask(), ship(n));
         EXPECT_EQ(differing(frame(), expected, r.bx, r.by, r.bw, r.bh), 0);
     });
     click_after(500);
@@ -128,7 +77,7 @@ TEST_F(SkiffTest, ADestroyedShipShrinksThenIsErased) {
     std::optional<Watch> watch;
     int shown_frames = 0;
     every_tick([&](Window& w) {
-        const auto& t = Probe::table(w);
+        const auto& t = table(w);
         if (shown_frames == 6)
             return;
         if (!watch) {
@@ -160,9 +109,9 @@ TEST_F(SkiffTest, ADestroyedShipShrinksThenIsErased) {
         ASSERT_EQ(t.Sprite_State[i], sprites::kDestroying);
         ASSERT_EQ(t.Dest_Frame[i], f + 1);
         EXPECT_EQ(t.update_rect(i), r) << "a destroying ship does not move";
-        Image expected = stretched(picture(kBackgroundId), Probe::wsize(w).x, Probe::wsize(w).y);
+        Image expected = background(w);
         if (f < 5)
-            lay_sprite(expected, r.bx, r.by, stretched(picture(kMaskId), 60 - 10 * f, 60 - 10 * f),
+            lay_sprite(expected, r.bx, r.by, stretched(mask(), 60 - 10 * f, 60 - 10 * f),
                        stretched(ship(i), 60 - 10 * f, 60 - 10 * f));
         EXPECT_EQ(differing(frame(), expected, r.bx, r.by, r.bw, r.bh), 0) << "frame " << f;
         shown_frames = f;
@@ -177,14 +126,14 @@ TEST_F(SkiffTest, TheTeletypeStartsOnTick26AndThePanelIsRestoredWhenItsFadeCompl
     const raster::Rect first_char{545, 315, 30, 25};
     Image background;
     auto near_ship = [](Window& w, const raster::Rect& a) {
-        const auto& t = Probe::table(w);
+        const auto& t = table(w);
         for (int j = 0; j < t.NUM_SPRITES; ++j)
             if (overlaps(t.X[j] - 11, t.Y[j] - 11, 82, 82, a.x, a.y, a.w, a.h))
                 return true;
         return false;
     };
     after_tick(25, [&](Window& w) {
-        background = stretched(picture(kBackgroundId), Probe::wsize(w).x, Probe::wsize(w).y);
+        background = ProgramTest::background(w);
         ASSERT_FALSE(near_ship(w, first_char));
         EXPECT_EQ(
             differing(frame(), background, first_char.x, first_char.y, first_char.w, first_char.h),
@@ -284,127 +233,5 @@ TEST_F(SkiffTest, TheBannerMovesOnePixelATickAtY550) {
         EXPECT_LT(band_y + bottom, 550 + 16);
     }
 }
-
-struct ClickCase {
-    int x, y;
-    std::uint32_t keys;
-};
-
-class SkiffClickTest : public SkiffTest, public ::testing::WithParamInterface<ClickCase> {};
-
-TEST_P(SkiffClickTest, ALeftClickStopsTheTimerShowsTheCursorAndEnds) {
-    const ClickCase c = GetParam();
-    start(1024, 768, 8);
-    after_tick(40, [&](Window&) { host_->click(host::Button::Left, c.x, c.y, c.keys); });
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(ticks(), 40) << "no tick after the click";
-    EXPECT_TRUE(host_->cursor_visible());
-    EXPECT_EQ(host_->cursor_calls(), (std::vector<bool>{false, true}));
-    EXPECT_TRUE(host_->windows().empty());
-    EXPECT_TRUE(host_->message_boxes().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Anywhere, SkiffClickTest,
-                         ::testing::Values(ClickCase{300, 300, 0}, ClickCase{0, 0, host::kMkShift},
-                                           ClickCase{1023, 767, host::kMkControl},
-                                           ClickCase{600, 400, host::kMkShift | host::kMkControl}));
-
-// The click handler itself stops the timer, shows the cursor and closes the main window.
-TEST_F(SkiffTest, TheClickHandlerClosesTheWindowAtOnce) {
-    start(1024, 768, 8);
-    bool clicked = false;
-    after_tick(15, [&](Window& w) {
-        const HWND wnd = w.HWindow;
-        SendMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(10, 10));
-        clicked = true;
-        EXPECT_FALSE(IsWindow(wnd));
-        EXPECT_TRUE(host_->cursor_visible());
-    });
-    EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(clicked);
-    EXPECT_EQ(ticks(), 15);
-}
-
-TEST_F(SkiffTest, RightAndMiddleClicksDoNothing) {
-    auto frame_at_120 = [&](bool clicks) {
-        start(1024, 768, 9);
-        if (clicks)
-            after_tick(30, [&](Window&) {
-                host_->click(host::Button::Right, 300, 300);
-                host_->click(host::Button::Middle, 500, 200);
-                host_->click(host::Button::Right, 10, 10, host::kMkShift);
-            });
-        std::uint64_t sum = 0;
-        after_tick(120, [&](Window&) { sum = checksum(frame()); });
-        click_after(120);
-        EXPECT_EQ(run(), 0);
-        EXPECT_EQ(ticks(), 120);
-        return sum;
-    };
-    const std::uint64_t with = frame_at_120(true);
-    const std::uint64_t without = frame_at_120(false);
-    EXPECT_NE(with, 0u);
-    EXPECT_EQ(with, without);
-}
-
-TEST_F(SkiffTest, WithoutTimersTheErrorIsShownOnceAndTheSceneStaysStillUntilAClick) {
-    WatchedHost& h = start(1024, 768, 6);
-    h.set_timers_available(false);
-    std::vector<std::pair<std::uint64_t, Image>> frames;
-    std::optional<Image> expected;
-    h.on_wait = [&] {
-        Window* w = window();
-        if (!w || !IsWindowVisible(w->HWindow))
-            return;
-        EXPECT_EQ(Probe::timer(*w), 0);
-        if (!expected)
-            expected = repainted(*w);
-        frames.emplace_back(h.now_ms(), frame());
-    };
-    // Nothing but input moves the clock now: a move over the window, then the ending click.
-    h.at(2000, host::script::mouse_move(400, 300));
-    h.at(6000, host::script::button_down(host::Button::Left, 400, 300, host::kMkLButton));
-    h.at(6000, host::script::button_up(host::Button::Left, 400, 300));
-    EXPECT_EQ(run(), 0);
-
-    ASSERT_EQ(h.message_boxes().size(), 1u);
-    EXPECT_EQ(h.message_boxes()[0].caption, "Error");
-    EXPECT_EQ(h.message_boxes()[0].text, "NO TIMERS T1");
-    ASSERT_TRUE(expected);
-    ASSERT_GE(frames.size(), 2u);
-    EXPECT_GE(frames.back().first, 2000u);
-    for (const auto& [when, img] : frames)
-        EXPECT_EQ(differing(img, *expected, 0, 0, img.w, img.h), 0) << "at " << when << " ms";
-    EXPECT_TRUE(h.cursor_visible());
-}
-
-// A picture that cannot be loaded ends the program through the framework's last-resort handler
-// before any window exists.
-class SkiffMissingPictureTest : public SkiffTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(SkiffMissingPictureTest, EndsWithOneBoxBeforeTheWindow) {
-    start(1024, 768, 1);
-    EXPECT_NE(run_without_picture(GetParam(), 4), 0);
-    EXPECT_EQ(host_->windows_created(), 0);
-    ASSERT_EQ(host_->message_boxes().size(), 1u);
-    EXPECT_NE(host_->message_boxes()[0].text.find("resource " + std::to_string(GetParam())),
-              std::string::npos)
-        << host_->message_boxes()[0].text;
-}
-
-INSTANTIATE_TEST_SUITE_P(EachPicture, SkiffMissingPictureTest, ::testing::Values(1, 2, 3, 4));
-
-// The whole composition after a fixed run; a change that alters a pixel shows up here.
-class SkiffGoldenTest : public SkiffTest, public ::testing::WithParamInterface<GoldenCase> {};
-
-TEST_P(SkiffGoldenTest, FrameAfterAFixedRun) {
-    const GoldenCase c = GetParam();
-    const std::uint64_t sum = checksum_after(c.w, c.h, c.seed, c.ticks);
-    EXPECT_EQ(sum, c.sum) << std::hex << "0x" << sum;
-}
-
-INSTANTIATE_TEST_SUITE_P(Recorded, SkiffGoldenTest,
-                         ::testing::Values(GoldenCase{1024, 768, 7, 1200, 0x505837d2cd7b096cull},
-                                           GoldenCase{1920, 1080, 2, 700, 0x680e2df166e821b3ull}));
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <random>
 #include <vector>
 
 namespace {
@@ -430,81 +429,6 @@ TEST(SpriteUpdateRect, SpansOldAndNewImage) {
         t.OldX[2] = c.old_x;
         t.OldY[2] = c.old_y;
         EXPECT_EQ(t.update_rect(2), c.r);
-    }
-}
-
-// --- long runs ---------------------------------------------------------------------------------
-
-// Drives a table the way the window's tick does: 500-tick addition, one motion step, then the
-// per-slot drawing states (draw and remember, destruction frames, revival on r % 100 > 95).
-template <class Table> void long_run(Table& t, std::mt19937& rng, int ticks) {
-    auto random = [&rng] { return long(rng() >> 1); };
-    int intro_timer = 0;
-    int width = 1024, height = 768;
-    int destroyed = 0, revived = 0;
-    for (int tick = 0; tick < ticks; ++tick) {
-        if (tick == ticks / 2) {
-            width = 640, height = 480; // a shrink strands sprites past the new bounds
-        }
-        if (++intro_timer >= 500) {
-            t.DoCreate(t.NUM_SPRITES, random);
-            intro_timer = 0;
-        }
-        t.CNewXY(width, height);
-        for (int i = 0; i < t.NUM_SPRITES; ++i) {
-            ASSERT_LE(std::abs(t.DeltaX[i]), sprites::kMaxSpeed) << "tick " << tick;
-            ASSERT_LE(std::abs(t.DeltaY[i]), sprites::kMaxSpeed) << "tick " << tick;
-            ASSERT_EQ(t.Bump_Flag[i], 0) << "tick " << tick;
-            if (t.Sprite_State[i] == kActive ||
-                (t.Sprite_State[i] == kDestroying && t.Dest_Frame[i] < 6)) {
-                sprites::UpdateRect r = t.update_rect(i);
-                ASSERT_LE(r.bw, sprites::kScratchSize) << "tick " << tick;
-                ASSERT_LE(r.bh, sprites::kScratchSize) << "tick " << tick;
-                ASSERT_LE(r.ox + sprites::kSpriteSize, r.bw);
-                ASSERT_LE(r.oy + sprites::kSpriteSize, r.bh);
-            }
-            if (t.Sprite_State[i] == kActive) {
-                t.OldX[i] = t.X[i];
-                t.OldY[i] = t.Y[i];
-            } else if (t.Sprite_State[i] == kDestroying) {
-                if (t.Dest_Frame[i] >= 6) {
-                    t.Sprite_State[i] = kDestroyed;
-                    ++destroyed;
-                } else {
-                    ++t.Dest_Frame[i];
-                }
-            } else if (random() % 100 > 95) {
-                t.DoCreate(i, random);
-                ++revived;
-            }
-        }
-        ASSERT_GE(t.NUM_SPRITES, 2);
-        ASSERT_LE(t.NUM_SPRITES, Table::kCapacity);
-    }
-    EXPECT_EQ(t.NUM_SPRITES, Table::kCapacity);
-    EXPECT_GT(destroyed, 0);
-    EXPECT_GT(revived, 0);
-}
-
-TEST(SpriteLongRun, SkiffKeepsItsInvariants) {
-    for (unsigned seed : {1u, 2u, 3u}) {
-        SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
-        Skiff t;
-        t.NUM_SPRITES = int((rng() >> 1) % 8) + 2;
-        t.InitSpriteLocations([&rng] { return long(rng() >> 1); });
-        long_run(t, rng, 20000);
-    }
-}
-
-TEST(SpriteLongRun, ReelKeepsItsInvariants) {
-    for (unsigned seed : {4u, 5u, 6u}) {
-        SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
-        Reel t;
-        t.NUM_SPRITES = 2;
-        t.InitSpriteLocations([&rng] { return long(rng() >> 1); });
-        long_run(t, rng, 20000);
     }
 }
 

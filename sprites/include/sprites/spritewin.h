@@ -82,7 +82,6 @@ class TZSpriteWindow : public TFrameWindow, protected sprites::SpriteTable<Slots
     ZTextUtils* TXT2;
 
   private:
-    friend struct TZSpriteWindowProbe; // the tests read and set the window's state through this
     typedef TZSpriteWindow TMyClass;
 
     sprites::UpdateRect ComposeBackground(TMemoryDC& bits, TMemoryDC& back, int i);

@@ -4,7 +4,8 @@
 //
 // The message loop waits on the host whenever nothing is ready; on a scripted host every tick is
 // followed by such a wait (the next deadline lies 10 ms ahead), so the test looks at the window
-// there: after tick n, with every message of that tick handled.
+// there: after tick n, with every message of that tick handled. Ticks are told by the virtual
+// clock: the 10 ms timer is due every 10 ms, and nothing else moves the clock while it runs.
 
 #include <gtest/gtest.h>
 
@@ -36,21 +37,6 @@
 #ifdef PROGTEST_LEAK_CHECKER
 #include <sanitizer/lsan_interface.h>
 #endif
-
-// The window's state, read and set by the tests (the window names this probe its friend).
-struct TZSpriteWindowProbe {
-    template <int S> static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) { return w; }
-    template <int S> static int timer(TZSpriteWindow<S>& w) { return w.Timer; }
-    template <int S> static int intro_timer(TZSpriteWindow<S>& w) { return w.Intro_Timer; }
-    template <int S> static TPoint wsize(TZSpriteWindow<S>& w) { return w.WSize; }
-    template <int S> static const TBitmap* stretched(TZSpriteWindow<S>& w) { return w.StrchedBmp; }
-    template <int S> static const TBitmap* scratch(TZSpriteWindow<S>& w) { return w.ScratchBmp; }
-    template <int S> static sprites::SlotImages pictures(TZSpriteWindow<S>& w, int i) {
-        return w.SlotPictures(i);
-    }
-    // One tick's own work, as the timer message runs it.
-    template <int S> static void tick(TZSpriteWindow<S>& w) { w.EvTimer(1); }
-};
 
 namespace progtest {
 
@@ -174,12 +160,29 @@ struct GoldenCase {
     std::uint64_t sum;
 };
 
-// One run of a sprite-window program. Watchers are called after tick n (tick 0: the window
-// shown and painted, before the first tick) with the program's window.
-template <int Slots> class ProgramTest : public ::testing::Test {
+// A screen and the runtime's seed.
+struct SceneCase {
+    int w, h;
+    unsigned seed;
+};
+
+// What the programs' own window classes see of the sprite window they derive from: its sprite
+// table and the pictures a slot is drawn with. Never made; it only names those members for the
+// tests, which read them and change nothing through it.
+template <int Slots> struct WindowView : TZSpriteWindow<Slots> {
+    static const sprites::SpriteTable<Slots>& table(const TZSpriteWindow<Slots>& w) { return w; }
+    static sprites::SlotImages pictures(const TZSpriteWindow<Slots>& w, int i) {
+        return (w.*&WindowView::SlotPictures)(i);
+    }
+};
+
+// One run of a sprite-window program (a description of programs.h). Watchers are called after
+// tick n (tick 0: the window shown and painted, before the first tick) with the program's window.
+template <class Program> class ProgramTest : public ::testing::Test {
   protected:
-    using Window = TZSpriteWindow<Slots>;
-    using Probe = TZSpriteWindowProbe;
+    using Window = TZSpriteWindow<Program::kSlots>;
+    using View = WindowView<Program::kSlots>;
+    using Table = sprites::SpriteTable<Program::kSlots>;
     using Watcher = std::function<void(Window&)>;
 
     void SetUp() override { win32::reset_for_tests(); }
@@ -274,30 +277,60 @@ template <int Slots> class ProgramTest : public ::testing::Test {
     }
     HWND hwnd() const { return win32::window_from_host(host_->newest_window()); }
 
+    static const Table& table(const Window& w) { return View::table(w); }
+
     // What the window's client area holds now.
     Image frame() { return from_surface(*host_->framebuffer(host_->newest_window())); }
+
+    // The background picture stretched to the window's client area.
+    static Image background(Window& w) {
+        RECT r{};
+        GetClientRect(w.HWindow, &r);
+        return stretched(picture(Program::kBackgroundId), r.right, r.bottom);
+    }
+    // The background with every slot in play laid at its last drawn place, in slot order, with
+    // the pictures it is drawn with: what a repaint shows.
+    static Image repainted(Window& w) {
+        Image img = background(w);
+        const Table& t = table(w);
+        for (int i = 0; i < t.NUM_SPRITES; ++i)
+            lay_sprite(img, t.OldX[i], t.OldY[i], Program::mask(w, i), Program::image(w, i));
+        return img;
+    }
+
+    // No slot but `slot` can have drawn into the size x size square at (x, y) in the last tick
+    // (a step is at most 11 pixels each way), and no text lies there.
+    static bool clear_of_others(Window& w, int slot, int x, int y, int size) {
+        const Table& t = table(w);
+        for (int j = 0; j < t.NUM_SPRITES; ++j)
+            if (j != slot && overlaps(t.X[j] - 11, t.Y[j] - 11, 82, 82, x, y, size, size))
+                return false;
+        return !overlaps(538, 294, 300, 212, x, y, size, size) &&
+               !overlaps(0, 545, 4096, 30, x, y, size, size);
+    }
 
     int ticks() const { return ticks_; }
 
     WatchedHost* host_ = nullptr;
 
   private:
-    // Between ticks: counts the tick that ran since the last look (Intro_Timer moves on every
-    // tick) and calls the watchers due.
+    // Between ticks: counts the ticks by the clock since the window was first shown, and calls
+    // the watchers due. A wait that comes between two ticks (for a refresh) sees no new tick.
     void look() {
         Window* w = window();
         if (!w || !w->HWindow || !IsWindowVisible(w->HWindow))
             return;
-        const int intro = Probe::intro_timer(*w);
+        const std::uint64_t now = host_->now_ms();
         if (ticks_ < 0) {
+            shown_at_ = now;
             ticks_ = 0;
-        } else if (intro != last_intro_) {
-            ASSERT_EQ(intro, (last_intro_ + 1) % sprites::kAddPeriod) << "a tick went unseen";
-            ++ticks_;
         } else {
-            return;
+            const int n = int((now - shown_at_) / 10);
+            if (n == ticks_)
+                return;
+            ASSERT_EQ(n, ticks_ + 1) << "a tick went unseen";
+            ticks_ = n;
         }
-        last_intro_ = intro;
         if (every_tick_)
             every_tick_(*w);
         auto it = watchers_.find(ticks_);
@@ -309,7 +342,7 @@ template <int Slots> class ProgramTest : public ::testing::Test {
     std::map<int, std::vector<Watcher>> watchers_;
     Watcher every_tick_;
     int ticks_ = -1;
-    int last_intro_ = 0;
+    std::uint64_t shown_at_ = 0;
 };
 
 } // namespace progtest
