@@ -160,18 +160,29 @@ TEST(RcTool, RefusedOutputsAreLeftAsTheyWere) {
 }
 
 TEST(RcTool, FailedWriteLeavesNothingBehind) {
-    rc_test::Scratch scratch;
-    scratch.copy(kFixtures / "art/every_byte.bmp", "art/every_byte.bmp");
-    scratch.write("prog.rc", "1 BITMAP \"art/every_byte.bmp\"\n");
-    scratch.write("table.cpp", "// left from an earlier run\n");
-    std::map<std::string, std::string> before = rc_test::snapshot(scratch.path());
-    // Files of at most a few hundred bytes, with the signal ignored so the write itself fails.
-    RcRun r = run_rc(arg(scratch.path() / "prog.rc") + " -o " + arg(scratch.path() / "table.cpp"),
-                     "trap '' XFSZ; ulimit -f 1; ");
-    EXPECT_EQ(r.status, 1) << r.errors;
-    EXPECT_NE(r.errors.find("table.cpp: error: cannot write the output"), std::string::npos)
-        << r.errors;
-    EXPECT_EQ(rc_test::snapshot(scratch.path()), before);
+    // Files of at most a few hundred bytes: with the limit's signal ignored the write fails and
+    // rc says so; otherwise the signal ends rc in the middle of the write.
+    struct Case {
+        const char* shell;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"trap '' XFSZ; ulimit -f 1; ", "table.cpp: error: cannot write the output"},
+        {"ulimit -f 1; ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shell);
+        rc_test::Scratch scratch;
+        scratch.copy(kFixtures / "art/every_byte.bmp", "art/every_byte.bmp");
+        scratch.write("prog.rc", "1 BITMAP \"art/every_byte.bmp\"\n");
+        scratch.write("table.cpp", "// left from an earlier run\n");
+        std::map<std::string, std::string> before = rc_test::snapshot(scratch.path());
+        RcRun r = run_rc(
+            arg(scratch.path() / "prog.rc") + " -o " + arg(scratch.path() / "table.cpp"), c.shell);
+        EXPECT_NE(r.status, 0) << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        EXPECT_EQ(rc_test::snapshot(scratch.path()), before);
+    }
 }
 
 TEST(RcTool, LinkedOutputIsWrittenThrough) {
