@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frames.h"
+#include "load.h"
 
 namespace {
 
@@ -18,32 +18,12 @@ TEST(Load, HundredThousandFramesWithRandomLostAndBusyResults) {
             if (!set_up(o)) {
                 return;
             }
-            dt::set_random_faults(20261218, 2, 40);
-            int outside = 0, refused = 0, lost = 0, busy = 0, flips = 0;
-            std::string first_outside;
-            for (int frame = 0; frame < 100000; ++frame) {
-                updateFrame();
-                for (int i = 0; i < 3; ++i) {
-                    if (xpos[i] < 0 || xpos[i] > 575 || ypos[i] < 0 || ypos[i] > 415) {
-                        if (!outside++) {
-                            first_outside = std::to_string(frame) + ": sprite " + std::to_string(i);
-                        }
-                    }
-                }
-                for (const auto& b : dt::blt_calls()) {
-                    refused += b.result == DDERR_INVALIDRECT;
-                    lost += b.result == DDERR_SURFACELOST;
-                    busy += b.result == DDERR_WASSTILLDRAWING;
-                }
-                flips += dt::flip_count();
-                // Records of one frame at a time; the random faults go on with their generator.
-                dt::clear_records();
-            }
-            o["outside"] = std::to_string(outside) + " " + first_outside;
-            o["refused"] = std::to_string(refused);
-            o["lost"] = std::to_string(lost);
-            o["busy"] = std::to_string(busy);
-            o["flips"] = std::to_string(flips);
+            const Load l = run_load(100000, [](long) {});
+            o["outside"] = std::to_string(l.outside) + " " + l.first_outside;
+            o["refused"] = std::to_string(l.refused);
+            o["lost"] = std::to_string(l.lost);
+            o["busy"] = std::to_string(l.busy);
+            o["flips"] = std::to_string(l.flips);
             o["stdout"] = std::to_string(out.text().size());
             finiObjects();
             o["left"] = std::to_string(dt::live_objects());
