@@ -1,8 +1,12 @@
 #pragma once
-// Pixel helpers shared by both hosts.
+// Pixel helpers shared by the backends that draw (the SDL host and the scripted host), and their
+// window table look-ups.
 
+#include <algorithm>
 #include <span>
 #include <vector>
+
+#include "host/host.h"
 
 #include "raster/surface.h"
 
@@ -32,5 +36,18 @@ void add_dirty(std::vector<raster::Rect>& set, const raster::Rect& r);
 // pixels/pitch; the rest of dst's w x h is left as it is. Any raster format is converted.
 void scale_frame(std::uint8_t* dst, std::size_t pitch, const raster::Rect& dst_rect,
                  const raster::Surface& frame);
+
+// A backend's window by id in its table (a map of WindowId to a struct with `pending`
+// rectangles), or null.
+template <class Windows> auto* find_window(Windows& windows, WindowId id) {
+    auto it = windows.find(id);
+    return it == windows.end() ? nullptr : &it->second;
+}
+
+// Whether any window of the table has rectangles waiting to be shown.
+template <class Windows> bool any_pending(const Windows& windows) {
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const auto& w) { return !w.second.pending.empty(); });
+}
 
 } // namespace host::detail

@@ -124,15 +124,8 @@ struct ScriptedHost::State {
         return config.start_ms + k * 1000 / std::uint64_t(config.refresh_hz);
     }
 
-    Window* find(WindowId id) {
-        auto it = windows.find(id);
-        return it == windows.end() ? nullptr : &it->second;
-    }
-
-    bool anything_pending() const {
-        return std::any_of(windows.begin(), windows.end(),
-                           [](const auto& w) { return !w.second.pending.empty(); });
-    }
+    Window* find(WindowId id) { return detail::find_window(windows, id); }
+    bool anything_pending() const { return detail::any_pending(windows); }
 
     void show_all() {
         for (auto& [id, w] : windows) {
@@ -216,7 +209,13 @@ ScriptedHost& ScriptedHost::install(ScriptedConfig config) {
 }
 
 void ScriptedHost::advance(std::uint64_t ms) {
-    s_->now += ms;
+    move_clock(s_->now + ms);
+}
+
+void ScriptedHost::move_clock(std::uint64_t to) {
+    if (to > s_->now && on_clock)
+        on_clock(s_->now, to);
+    s_->now = std::max(s_->now, to);
 }
 std::uint64_t ScriptedHost::start_ms() const {
     return s_->config.start_ms;
@@ -405,7 +404,7 @@ void ScriptedHost::present_exclusive(WindowId window, const raster::Surface& fra
         return;
     s_->last_frame = detail::deep_copy(frame);
     ++s_->exclusive_frames;
-    s_->now = s_->slot_time(s_->slot(s_->now) + 1);
+    move_clock(s_->slot_time(s_->slot(s_->now) + 1));
 }
 
 void ScriptedHost::set_cursor_visible(bool visible) {
@@ -438,7 +437,7 @@ bool ScriptedHost::wait_event(Event& event, int timeout_ms) {
     for (;;) {
         if (s_->script.empty()) {
             if (limited) {
-                s_->now = deadline;
+                move_clock(deadline);
                 return false;
             }
             ++s_->exhausted;
@@ -447,10 +446,10 @@ bool ScriptedHost::wait_event(Event& event, int timeout_ms) {
         }
         const std::uint64_t next = s_->script.begin()->first.first;
         if (limited && next > deadline) {
-            s_->now = deadline;
+            move_clock(deadline);
             return false;
         }
-        s_->now = std::max(s_->now, next);
+        move_clock(next);
         if (s_->take_due(event))
             return true;
         // Everything due then was aimed at destroyed windows; keep waiting.

@@ -1,4 +1,5 @@
-// The SDL host: windows, presentation, input and the clock on a real display.
+// The SDL host: its windows and what they show (the dirty-rectangle and exclusive-frame paths),
+// waits and the clock. Opening the display is display.cpp's, input events are events.cpp's.
 
 #include <SDL.h>
 
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "display.h"
+#include "events.h"
 #include "host/host.h"
 #include "host/sdl.h"
 #include "pixels.h"
@@ -24,132 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using raster::Rect;
-
-int vk_from_key(SDL_Keycode key, SDL_Scancode scan) {
-    if (key >= SDLK_a && key <= SDLK_z)
-        return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9)
-        return '0' + (key - SDLK_0);
-    if (key >= SDLK_F1 && key <= SDLK_F12)
-        return 0x70 + (key - SDLK_F1);
-    if (key >= SDLK_F13 && key <= SDLK_F24)
-        return 0x7C + (key - SDLK_F13);
-    switch (key) {
-    case SDLK_ESCAPE:
-        return 0x1B;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return 0x0D;
-    case SDLK_SPACE:
-        return 0x20;
-    case SDLK_TAB:
-        return 0x09;
-    case SDLK_BACKSPACE:
-        return 0x08;
-    case SDLK_LEFT:
-        return 0x25;
-    case SDLK_UP:
-        return 0x26;
-    case SDLK_RIGHT:
-        return 0x27;
-    case SDLK_DOWN:
-        return 0x28;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-        return 0x10;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-        return 0x11;
-    case SDLK_LALT:
-    case SDLK_RALT:
-        return 0x12;
-    case SDLK_PAUSE:
-        return 0x13;
-    case SDLK_CAPSLOCK:
-        return 0x14;
-    case SDLK_PAGEUP:
-        return 0x21;
-    case SDLK_PAGEDOWN:
-        return 0x22;
-    case SDLK_END:
-        return 0x23;
-    case SDLK_HOME:
-        return 0x24;
-    case SDLK_PRINTSCREEN:
-        return 0x2C;
-    case SDLK_INSERT:
-        return 0x2D;
-    case SDLK_DELETE:
-        return 0x2E;
-    case SDLK_KP_0:
-        return 0x60;
-    case SDLK_KP_MULTIPLY:
-        return 0x6A;
-    case SDLK_KP_PLUS:
-        return 0x6B;
-    case SDLK_KP_MINUS:
-        return 0x6D;
-    case SDLK_KP_PERIOD:
-        return 0x6E;
-    case SDLK_KP_DIVIDE:
-        return 0x6F;
-    case SDLK_NUMLOCKCLEAR:
-        return 0x90;
-    case SDLK_SCROLLLOCK:
-        return 0x91;
-    case SDLK_LGUI:
-        return 0x5B;
-    case SDLK_RGUI:
-        return 0x5C;
-    case SDLK_APPLICATION:
-        return 0x5D;
-    case SDLK_SEMICOLON:
-        return 0xBA;
-    case SDLK_EQUALS:
-        return 0xBB;
-    case SDLK_COMMA:
-        return 0xBC;
-    case SDLK_MINUS:
-        return 0xBD;
-    case SDLK_PERIOD:
-        return 0xBE;
-    case SDLK_SLASH:
-        return 0xBF;
-    case SDLK_BACKQUOTE:
-        return 0xC0;
-    case SDLK_LEFTBRACKET:
-        return 0xDB;
-    case SDLK_BACKSLASH:
-        return 0xDC;
-    case SDLK_RIGHTBRACKET:
-        return 0xDD;
-    case SDLK_QUOTE:
-        return 0xDE;
-    default:
-        break;
-    }
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
-        return 0x61 + (key - SDLK_KP_1);
-    // Layouts whose letters are not Latin still give the key's position.
-    if (scan >= SDL_SCANCODE_A && scan <= SDL_SCANCODE_Z)
-        return 'A' + (scan - SDL_SCANCODE_A);
-    return 0;
-}
-
-std::uint32_t mk_flags(std::uint32_t sdl_buttons, std::uint16_t mods) {
-    std::uint32_t flags = 0;
-    if (sdl_buttons & SDL_BUTTON_LMASK)
-        flags |= kMkLButton;
-    if (sdl_buttons & SDL_BUTTON_RMASK)
-        flags |= kMkRButton;
-    if (sdl_buttons & SDL_BUTTON_MMASK)
-        flags |= kMkMButton;
-    if (mods & KMOD_SHIFT)
-        flags |= kMkShift;
-    if (mods & KMOD_CTRL)
-        flags |= kMkControl;
-    return flags;
-}
 
 SDL_Rect sdl_rect(const Rect& r) {
     return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -164,30 +41,17 @@ class SdlHost final : public Host {
             release(w);
         windows_.clear();
         if (initialised_)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl::close_display();
     }
 
     bool init() {
-        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (!open_display())
+        sdl::DisplayInfo display;
+        if (!sdl::open_display(display))
             return false;
-        // X11 has a native window framebuffer (shared memory, updated by rectangle). SDL would
-        // rather emulate it with a full-window texture upload per update, which under a
-        // software GL costs some sixty times the CPU for a few changed rectangles.
-        if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-            std::fprintf(stderr, "host: no display mode: %s\n", SDL_GetError());
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return false;
-        }
         initialised_ = true;
-        screen_w_ = mode.w;
-        screen_h_ = mode.h;
-        refresh_ = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        screen_w_ = display.width;
+        screen_h_ = display.height;
+        refresh_ = display.refresh_hz;
         period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000) /
                                                               refresh_);
         if (path_ == PresentPath::Auto) {
@@ -424,34 +288,6 @@ class SdlHost final : public Host {
     }
 #endif
 
-    bool open_display() {
-        // The programs read keys, never composed text, so the X input method need not parse the
-        // locale's compose table, a sixth of every start. A compose file the user chose is kept.
-        setenv("XCOMPOSEFILE", "/dev/null", 0);
-        // Without an explicit choice, only a real display will do: SDL would otherwise fall
-        // back to its offscreen driver and the program would run unseen.
-        if (std::getenv("SDL_VIDEODRIVER")) {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-                return true;
-            std::fprintf(stderr, "host: no display: %s\n", SDL_GetError());
-            return false;
-        }
-        std::string reasons;
-        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-            const std::string name = SDL_GetVideoDriver(i);
-            if (name == "offscreen" || name == "dummy" || name == "evdev")
-                continue;
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-                return true;
-            reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
-        }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-        std::fprintf(stderr, "host: no display (%s)\n",
-                     reasons.empty() ? "no video driver" : reasons.c_str());
-        return false;
-    }
-
     bool attach_surface(Window& w) {
         SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
         if (!s || s->w <= 0 || s->h <= 0)
@@ -508,18 +344,10 @@ class SdlHost final : public Host {
     }
 
     Window* find(WindowId id) {
-        auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : &it->second;
+        return detail::find_window(windows_, id);
     }
-
-    WindowId id_of(Uint32 sdl_id) const {
-        auto it = by_sdl_id_.find(sdl_id);
-        return it == by_sdl_id_.end() ? 0 : it->second;
-    }
-
     bool anything_pending() const {
-        return std::any_of(windows_.begin(), windows_.end(),
-                           [](const auto& w) { return !w.second.pending.empty(); });
+        return detail::any_pending(windows_);
     }
 
     // Shows at once when a refresh has passed since the last showing; otherwise the caller's
@@ -656,77 +484,26 @@ class SdlHost final : public Host {
     }
 
     bool translate(const SDL_Event& e, Event& out) {
-        out = Event{};
-        switch (e.type) {
-        case SDL_QUIT:
-            out.type = Event::Type::Quit;
+        switch (input_.translate(e, out)) {
+        case sdl::InputEvents::Result::Event:
             return true;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            // Modifiers as of this key, not as of the whole batch SDL has already read.
-            mods_ = e.key.keysym.mod;
-            out.window = id_of(e.key.windowID);
-            out.type = e.type == SDL_KEYDOWN ? Event::Type::KeyDown : Event::Type::KeyUp;
-            out.vk = vk_from_key(e.key.keysym.sym, e.key.keysym.scancode);
-            out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-            return out.vk != 0;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID)
-                return false;
-            out.window = id_of(e.button.windowID);
-            out.type =
-                e.type == SDL_MOUSEBUTTONDOWN ? Event::Type::ButtonDown : Event::Type::ButtonUp;
-            switch (e.button.button) {
-            case SDL_BUTTON_LEFT:
-                out.button = Button::Left;
-                break;
-            case SDL_BUTTON_RIGHT:
-                out.button = Button::Right;
-                break;
-            case SDL_BUTTON_MIDDLE:
-                out.button = Button::Middle;
-                break;
-            default:
-                return false;
-            }
-            out.x = e.button.x;
-            out.y = e.button.y;
-            // The state after the event, as the platform reports it with the message. Kept here
-            // because SDL's own state is already past a click whose press and release came in
-            // one batch.
-            {
-                const std::uint32_t mask = SDL_BUTTON(e.button.button);
-                buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? buttons_ | mask : buttons_ & ~mask;
-            }
-            out.key_flags = mk_flags(buttons_, mods_);
-            return true;
-        }
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID)
-                return false;
-            out.window = id_of(e.motion.windowID);
-            out.type = Event::Type::MouseMove;
-            out.x = e.motion.x;
-            out.y = e.motion.y;
-            out.key_flags = mk_flags(e.motion.state, mods_);
-            return true;
-        case SDL_WINDOWEVENT:
-            return translate_window(e.window, out);
-        default:
+        case sdl::InputEvents::Result::Dropped:
             return false;
+        case sdl::InputEvents::Result::NotInput:
+            break;
         }
+        out = Event{};
+        return e.type == SDL_WINDOWEVENT && translate_window(e.window, out);
     }
 
     bool translate_window(const SDL_WindowEvent& e, Event& out) {
-        out.window = id_of(e.windowID);
+        out.window = input_.window_of(e.windowID);
         Window* w = find(out.window);
         if (!w)
             return false;
         switch (e.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            mods_ = std::uint16_t(SDL_GetModState());
+            input_.focus_gained();
             out.type = Event::Type::FocusGained;
             return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -795,8 +572,7 @@ class SdlHost final : public Host {
     std::map<WindowId, Window> windows_;
     std::map<Uint32, WindowId> by_sdl_id_;
     WindowId next_id_ = 1;
-    std::uint32_t buttons_ = 0;
-    std::uint16_t mods_ = 0;
+    sdl::InputEvents input_{by_sdl_id_};
     bool initialised_ = false;
     std::vector<SDL_Rect> rects_;
     std::vector<std::uint8_t> staging_;

@@ -87,6 +87,9 @@ class ScriptedHost : public Host {
     // Called when the program is about to wait (wait_event with a timeout other than 0), before
     // anything is delivered: the moment a test looks at the program between two messages.
     std::function<void()> on_wait;
+    // Called just before the clock moves forward from `from` to `to`: what the screen shows at
+    // that moment is what it shows all through [from, to). The recorder takes its frames here.
+    std::function<void(std::uint64_t from, std::uint64_t to)> on_clock;
 
     // ---- Switches ------------------------------------------------------------------------------
     void set_timers_available(bool available);
@@ -189,6 +192,8 @@ class ScriptedHost : public Host {
     bool timers_available() const override;
 
   private:
+    void move_clock(std::uint64_t to);
+
     struct State;
     std::unique_ptr<State> s_;
 };
