@@ -151,8 +151,12 @@ bool printable_only(const std::string& text) {
 const std::string kHuge(10 << 20, 'x');
 
 TEST_F(RcCompiler, HostileFileNamesAreErrors) {
-    // Each of these names a file that exists, so a name read past the bad byte would load.
-    scratch.copy(kFixtures / "art/tiny.bmp", "x");
+    // Files by these names exist (x also for the name cut at its NUL, art/tiny.bmp for the
+    // backslashes taken as separators), so only the check on the name stands in the way.
+    for (const char* name :
+         {"x", "x\rstatic_assert(false);", "x\x1b[2J", "x\x7f", "art\ttiny.bmp"}) {
+        scratch.copy(kFixtures / "art/tiny.bmp", name);
+    }
     struct Case {
         std::string written;
         std::string message;
