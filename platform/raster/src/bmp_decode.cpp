@@ -422,9 +422,8 @@ std::string decode_rle(const Layout& l, std::span<const std::uint8_t> s, Surface
 // whole DIB, before anything is allocated.
 struct Plan {
     Layout layout;
-    std::size_t taken = 0;          // colour table entries taken
-    std::uint64_t pixel_start = 0;  // from the start of the information header
-    std::uint64_t pixel_needed = 0; // uncompressed pixels: bytes the rows take; RLE: 0
+    std::size_t taken = 0;         // colour table entries taken
+    std::uint64_t pixel_start = 0; // from the start of the information header
     std::vector<std::string> notes;
 };
 
@@ -471,11 +470,11 @@ std::string plan_dib(std::span<const std::uint8_t> head, std::uint64_t total,
         const std::uint64_t bits = l.header.bit_count;
         const std::uint64_t stride = (std::uint64_t(l.width) * bits + 31) / 32 * 4;
         const std::uint64_t row_bytes = (std::uint64_t(l.width) * bits + 7) / 8;
-        p.pixel_needed = std::uint64_t(l.height - 1) * stride + row_bytes;
+        const std::uint64_t needed = std::uint64_t(l.height - 1) * stride + row_bytes;
         const std::uint64_t present = total - p.pixel_start;
-        if (p.pixel_needed > present) {
-            return "pixel data runs past the end (" + std::to_string(p.pixel_needed) +
-                   " bytes needed, " + std::to_string(present) + " present)";
+        if (needed > present) {
+            return "pixel data runs past the end (" + std::to_string(needed) + " bytes needed, " +
+                   std::to_string(present) + " present)";
         }
     }
     out = std::move(p);
