@@ -131,15 +131,18 @@ std::vector<std::uint8_t> encode(const raster::Surface& image, std::string* erro
     return encode_raw(raw, Z_DEFAULT_COMPRESSION, error);
 }
 
-bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
-                    std::string& error) {
+namespace {
+
+// A temporary file beside path holding bytes; its name, or empty with the reason.
+std::string write_temporary(const std::string& path, std::span<const std::uint8_t> bytes,
+                            std::string& error) {
     const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string temp = dir + ".png-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         error = std::strerror(errno);
-        return false;
+        return {};
     }
     bool ok = true;
     for (std::size_t done = 0; ok && done < bytes.size();) {
@@ -152,33 +155,131 @@ bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes
     }
     ok = ok && fchmod(fd, 0644) == 0;
     ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        error = std::strerror(errno);
+        unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+} // namespace
+
+bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string& error) {
+    const std::string temp = write_temporary(path, bytes, error);
+    if (temp.empty())
+        return false;
     // A hard link fails when the name exists, so an existing file is never replaced.
-    if (ok && link(temp.c_str(), path.c_str()) != 0)
-        ok = false;
+    const bool ok = link(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         error = std::strerror(errno);
     unlink(temp.c_str());
     return ok;
 }
 
+bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "is there and is not a regular file";
+        return false;
+    }
+    const std::string temp = write_temporary(path, bytes, error);
+    if (temp.empty())
+        return false;
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+using Picture = std::shared_ptr<const raster::Surface>; // XRGB8888, owned
+
+// The bounding rectangle of the pixels that differ between two pictures of one size; empty when
+// none does.
+raster::Rect changed_rect(const raster::Surface& a, const raster::Surface& b) {
+    const int w = a.width(), h = a.height();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* pa = reinterpret_cast<const std::uint32_t*>(a.row(y));
+        const auto* pb = reinterpret_cast<const std::uint32_t*>(b.row(y));
+        if (std::memcmp(pa, pb, std::size_t(w) * 4) == 0)
+            continue;
+        int l = 0, r = w - 1;
+        while (l <= r && ((pa[l] ^ pb[l]) & 0xFFFFFFu) == 0)
+            ++l;
+        while (r >= l && ((pa[r] ^ pb[r]) & 0xFFFFFFu) == 0)
+            --r;
+        if (l > r)
+            continue; // only the unused top byte differs
+        x0 = std::min(x0, l);
+        x1 = std::max(x1, r);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    return x1 < 0 ? raster::Rect{} : raster::Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// RGBA rows of rect of cur; with a picture before, pixels it already shows stay transparent.
+Raw frame_rows(const raster::Surface& cur, const raster::Surface* prev, const raster::Rect& rect) {
+    Raw raw{rect.w, rect.h, true, {}};
+    raw.pixels.resize(std::size_t(rect.w) * rect.h * 4);
+    std::uint8_t* out = raw.pixels.data();
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const auto* c = reinterpret_cast<const std::uint32_t*>(cur.row(y)) + rect.x;
+        const auto* p =
+            prev ? reinterpret_cast<const std::uint32_t*>(prev->row(y)) + rect.x : nullptr;
+        for (int x = 0; x < rect.w; ++x, out += 4) {
+            const std::uint32_t v = c[x] & 0xFFFFFFu;
+            if (p && v == (p[x] & 0xFFFFFFu))
+                continue; // stays zero: transparent, the frame before shows through
+            out[0] = std::uint8_t(v >> 16);
+            out[1] = std::uint8_t(v >> 8);
+            out[2] = std::uint8_t(v);
+            out[3] = 0xFF;
+        }
+    }
+    return raw;
+}
+
+// The IDAT payload of a PNG file: its IDAT chunks' data, joined.
+Bytes idat_of(const Bytes& file) {
+    Bytes idat;
+    for (std::size_t p = 8; p + 12 <= file.size();) {
+        const std::uint32_t len = get_u32(&file[p]);
+        if (p + 12 + len > file.size())
+            break;
+        if (std::memcmp(&file[p + 4], "IDAT", 4) == 0)
+            idat.insert(idat.end(), file.begin() + std::ptrdiff_t(p + 8),
+                        file.begin() + std::ptrdiff_t(p + 8 + len));
+        p += 12 + len;
+    }
+    return idat;
+}
+
+} // namespace
+
 struct Animation::State {
     int width, height, fps;
-    raster::Surface previous; // XRGB copy of the last frame added
     int frames_added = 0;
+    Picture previous;
 
     struct Frame {
         raster::Rect rect; // what this frame stores, in the canvas
-        int delay = 1;     // in frame periods
-        Bytes idat;        // the compressed rows (the IDAT payload of its own PNG)
-        bool done = false;
+        bool same = false; // equal to the frame before: that one is shown longer instead
+        Bytes idat;        // the compressed rows
         std::string error;
     };
     std::deque<Frame> frames; // stable addresses: workers fill them in place
 
-    // Workers compress frames; the job holds the pixels so the caller can go on.
+    // Workers find what changed and compress it; the main thread only copies the picture.
     struct Job {
         Frame* frame;
-        Raw raw;
+        Picture cur, prev;
     };
     std::mutex mutex;
     std::condition_variable work_ready, work_done;
@@ -204,6 +305,24 @@ struct Animation::State {
         work_ready.notify_all();
         for (auto& t : workers)
             t.join();
+        // Pictures still held go back to the pool while it and its lock exist.
+        jobs.clear();
+        previous.reset();
+    }
+
+    static void encode_frame(Job& job) {
+        Frame& f = *job.frame;
+        f.rect = job.prev ? changed_rect(*job.cur, *job.prev) : job.cur->bounds();
+        if (f.rect.empty()) {
+            f.same = true;
+            return;
+        }
+        // Level 6 is within a few per cent of the smallest for these frames, at a fraction
+        // of the time of level 9.
+        const Bytes file = encode_raw(frame_rows(*job.cur, job.prev.get(), f.rect), 6, &f.error);
+        f.idat = idat_of(file);
+        if (f.idat.empty() && f.error.empty())
+            f.error = "no image data";
     }
 
     void work() {
@@ -216,40 +335,46 @@ struct Animation::State {
             jobs.pop_front();
             ++busy;
             lock.unlock();
-            std::string error;
-            // Level 6 is within a few per cent of the smallest for these frames, at a fraction
-            // of the time of level 9.
-            const Bytes file = encode_raw(job.raw, 6, &error);
-            Bytes idat;
-            if (!file.empty()) {
-                // The file's IDAT chunks, joined: signature (8), then chunks of length, type,
-                // data, CRC.
-                for (std::size_t p = 8; p + 12 <= file.size();) {
-                    const std::uint32_t len = get_u32(&file[p]);
-                    if (p + 12 + len > file.size())
-                        break;
-                    if (std::memcmp(&file[p + 4], "IDAT", 4) == 0)
-                        idat.insert(idat.end(), file.begin() + std::ptrdiff_t(p + 8),
-                                    file.begin() + std::ptrdiff_t(p + 8 + len));
-                    p += 12 + len;
-                }
-            }
+            encode_frame(job);
+            job = {};
             lock.lock();
-            job.frame->idat = std::move(idat);
-            job.frame->error = error;
-            job.frame->done = true;
             --busy;
             lock.unlock();
             work_done.notify_all();
         }
     }
 
-    void submit(Frame* frame, Raw raw) {
+    void submit(Job job) {
         std::unique_lock lock(mutex);
         work_done.wait(lock, [this] { return jobs.size() < max_queued; });
-        jobs.push_back({frame, std::move(raw)});
+        jobs.push_back(std::move(job));
         lock.unlock();
         work_ready.notify_one();
+    }
+
+    // Pictures come back to a pool when no job needs them any more: a fresh 8 MB block per
+    // frame would cost the kernel more in zeroed pages than the copy itself.
+    std::vector<std::unique_ptr<raster::Surface>> pool;
+
+    Picture copy_of(const raster::Surface& frame) {
+        std::unique_ptr<raster::Surface> surface;
+        {
+            std::lock_guard lock(mutex);
+            if (!pool.empty()) {
+                surface = std::move(pool.back());
+                pool.pop_back();
+            }
+        }
+        if (!surface)
+            surface = std::make_unique<raster::Surface>(
+                raster::Surface::create(width, height, raster::PixelFormat::Xrgb8888));
+        if (surface->empty())
+            return nullptr;
+        raster::blit(*surface, 0, 0, frame, frame.bounds(), raster::Rop::SrcCopy);
+        return Picture(surface.release(), [this](const raster::Surface* done) {
+            std::lock_guard lock(mutex);
+            pool.emplace_back(const_cast<raster::Surface*>(done));
+        });
     }
 
     void wait_all() {
@@ -271,74 +396,38 @@ bool Animation::add_frame(const raster::Surface& frame) {
     State& s = *state_;
     if (frame.empty() || frame.width() != s.width || frame.height() != s.height)
         return false;
-    raster::Surface xrgb = as_xrgb(frame);
-    if (xrgb.empty())
+    Picture cur = s.copy_of(frame);
+    if (!cur)
         return false;
     ++s.frames_added;
-    raster::Rect changed = {0, 0, s.width, s.height};
-    const bool first = s.previous.empty();
-    if (!first) {
-        // The bounding rectangle of the pixels that differ from the frame before.
-        int x0 = s.width, y0 = s.height, x1 = -1, y1 = -1;
-        for (int y = 0; y < s.height; ++y) {
-            const auto* a = reinterpret_cast<const std::uint32_t*>(xrgb.row(y));
-            const auto* b = reinterpret_cast<const std::uint32_t*>(s.previous.row(y));
-            if (std::memcmp(a, b, std::size_t(s.width) * 4) == 0)
-                continue;
-            int l = 0, r = s.width - 1;
-            while (l <= r && ((a[l] ^ b[l]) & 0xFFFFFFu) == 0)
-                ++l;
-            while (r >= l && ((a[r] ^ b[r]) & 0xFFFFFFu) == 0)
-                --r;
-            if (l > r)
-                continue; // only the unused top byte differs
-            x0 = std::min(x0, l);
-            x1 = std::max(x1, r);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
-        if (x1 < 0) {
-            ++s.frames.back().delay; // the same picture, shown one period longer
-            return true;
-        }
-        changed = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-    }
-    Raw raw{changed.w, changed.h, true, {}};
-    raw.pixels.resize(std::size_t(changed.w) * changed.h * 4);
-    std::uint8_t* out = raw.pixels.data();
-    for (int y = changed.y; y < changed.y + changed.h; ++y)
-        for (int x = changed.x; x < changed.x + changed.w; ++x, out += 4) {
-            const std::uint32_t v = xrgb_at(xrgb, x, y);
-            if (!first && v == xrgb_at(s.previous, x, y))
-                continue; // stays zero: transparent, the frame before shows through
-            out[0] = std::uint8_t(v >> 16);
-            out[1] = std::uint8_t(v >> 8);
-            out[2] = std::uint8_t(v);
-            out[3] = 0xFF;
-        }
-    s.frames.push_back({changed, 1, {}, false, {}});
-    s.submit(&s.frames.back(), std::move(raw));
-    if (xrgb.owns_pixels())
-        s.previous = std::move(xrgb);
-    else
-        s.previous = raster::convert(xrgb, raster::PixelFormat::Xrgb8888);
+    s.frames.push_back({});
+    s.submit({&s.frames.back(), cur, s.previous});
+    s.previous = std::move(cur);
     return true;
 }
 
 std::vector<std::uint8_t> Animation::finish(std::string* error) {
     State& s = *state_;
     s.wait_all();
-    if (s.frames.empty()) {
+    s.previous.reset();
+    // Frames as stored: each with how many periods it is shown.
+    std::vector<std::pair<const State::Frame*, int>> shown;
+    for (const auto& f : s.frames) {
+        if (!f.error.empty()) {
+            if (error)
+                *error = f.error;
+            return {};
+        }
+        if (f.same && !shown.empty())
+            ++shown.back().second;
+        else
+            shown.emplace_back(&f, 1);
+    }
+    if (shown.empty()) {
         if (error)
             *error = "no frames";
         return {};
     }
-    for (const auto& f : s.frames)
-        if (!f.error.empty() || f.idat.empty()) {
-            if (error)
-                *error = f.error.empty() ? "a frame could not be encoded" : f.error;
-            return {};
-        }
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes data;
     put_u32(data, std::uint32_t(s.width));
@@ -347,19 +436,19 @@ std::vector<std::uint8_t> Animation::finish(std::string* error) {
                 {8, 6, 0, 0, 0}); // 8-bit RGBA, deflate, filter method 0, not interlaced
     put_chunk(out, "IHDR", data);
     data.clear();
-    put_u32(data, std::uint32_t(s.frames.size()));
+    put_u32(data, std::uint32_t(shown.size()));
     put_u32(data, 0); // loops forever
     put_chunk(out, "acTL", data);
     std::uint32_t sequence = 0;
-    for (std::size_t i = 0; i < s.frames.size(); ++i) {
-        const auto& f = s.frames[i];
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const State::Frame& f = *shown[i].first;
         data.clear();
         put_u32(data, sequence++);
         put_u32(data, std::uint32_t(f.rect.w));
         put_u32(data, std::uint32_t(f.rect.h));
         put_u32(data, std::uint32_t(f.rect.x));
         put_u32(data, std::uint32_t(f.rect.y));
-        put_u16(data, std::uint16_t(std::min(f.delay, 65535)));
+        put_u16(data, std::uint16_t(std::min(shown[i].second, 65535)));
         put_u16(data, std::uint16_t(s.fps));
         data.push_back(0);              // dispose: leave the frame as it is
         data.push_back(i == 0 ? 0 : 1); // blend: the first replaces, the others go over

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sdl.h"
+#include "record.h"
 #include "startup/options.h"
 #include "startup/program.h"
 #include "win32.h"
@@ -16,7 +17,7 @@
 int main(int argc, char** argv) {
     using startup::kProgram;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const startup::ParseResult parsed = startup::parse_options(args);
+    const startup::ParseResult parsed = startup::parse_options(args, kProgram);
     if (!parsed.options) {
         std::fprintf(stderr, "%.*s: %s (try '%.*s --help')\n", int(kProgram.name.size()),
                      kProgram.name.data(), parsed.error.c_str(), int(kProgram.name.size()),
@@ -31,6 +32,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The programs take no command line of their own.
+    static char empty[] = "";
+    auto run = [] { return WinMain(win32::instance(), nullptr, empty, SW_SHOWNORMAL); };
+    if (options.record)
+        return startup::record(options, kProgram, run);
+
     std::string why;
     auto sdl = host::make_sdl_host(why);
     if (!sdl) {
@@ -40,9 +47,7 @@ int main(int argc, char** argv) {
     }
     host::set_current(std::move(sdl));
 
-    // The programs take no command line of their own.
-    char empty[] = "";
-    const int result = WinMain(win32::instance(), nullptr, empty, SW_SHOWNORMAL);
+    const int result = run();
     win32::reset_for_tests();
     host::release_current();
     return result;

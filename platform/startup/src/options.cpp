@@ -1,7 +1,8 @@
 #include "startup/options.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
+#include <cmath>
 #include <functional>
 
 namespace startup {
@@ -15,7 +16,17 @@ struct OptionSpec {
     std::string_view value_name; // shown in the help: "--window[=WxH]"
     std::string_view help;
     std::function<bool(Options&, std::string_view value, std::string& error)> apply;
+    bool recorder = false; // only with --record
 };
+
+template <typename T> bool parse_number(std::string_view text, T& out, T lo, T hi) {
+    T v{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
 
 const std::vector<OptionSpec>& option_table() {
     static const std::vector<OptionSpec> table = {
@@ -23,6 +34,58 @@ const std::vector<OptionSpec>& option_table() {
          [](Options& o, std::string_view, std::string&) { return o.help = true; }},
         {"version", Value::None, "", "show the version and exit",
          [](Options& o, std::string_view, std::string&) { return o.version = true; }},
+        {"record", Value::Required, "FILE",
+         "run unseen on a virtual clock and write what the screen shows to FILE, an animated "
+         "PNG (a folder of numbered PNG files when FILE ends in '/')",
+         [](Options& o, std::string_view v, std::string& error) {
+             if (v.empty())
+                 return error = "needs a file name", false;
+             o.record = std::string(v);
+             return true;
+         }},
+        {"seconds", Value::Required, "S", "how long to record (default 10)",
+         [](Options& o, std::string_view v, std::string& error) {
+             double s = 0;
+             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+             if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(s) || s <= 0 ||
+                 s > 3600)
+                 return error = "not a number of seconds from 0 to 3600", false;
+             o.seconds = s;
+             return true;
+         },
+         true},
+        {"size", Value::Required, "WxH", "the recorded screen's size (default 1920x1080)",
+         [](Options& o, std::string_view v, std::string& error) {
+             const auto size = parse_size(v);
+             if (!size)
+                 return error = "not a size WxH with sides from 16 to 16384", false;
+             o.size = *size;
+             return true;
+         },
+         true},
+        {"seed", Value::Required, "N", "the time the recorded program starts at (default 1)",
+         [](Options& o, std::string_view v, std::string& error) {
+             if (!parse_number<std::uint32_t>(v, o.seed, 0, UINT32_MAX))
+                 return error = "not a whole number from 0 to 4294967295", false;
+             return true;
+         },
+         true},
+        {"fps", Value::Required, "F", "frames recorded per second (default 30)",
+         [](Options& o, std::string_view v, std::string& error) {
+             if (!parse_number(v, o.fps, 1, 100))
+                 return error = "not a whole number from 1 to 100", false;
+             return true;
+         },
+         true},
+        {"input", Value::Required, "FILE",
+         "input for the recording: a line per event, its time in ms and what it is",
+         [](Options& o, std::string_view v, std::string& error) {
+             if (v.empty())
+                 return error = "needs a file name", false;
+             o.input = std::string(v);
+             return true;
+         },
+         true},
     };
     return table;
 }
@@ -36,14 +99,44 @@ std::string spelled(const OptionSpec& spec) {
     return s;
 }
 
+// Breaks a help text into lines of at most `width` characters.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines(1);
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+            lines.emplace_back();
+        if (!lines.back().empty())
+            lines.back() += ' ';
+        lines.back() += word;
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    }
+    return lines;
+}
+
 } // namespace
 
-ParseResult parse_options(const std::vector<std::string_view>& args) {
+std::optional<Size> parse_size(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    Size size;
+    if (!parse_number(text.substr(0, x), size.width, 16, 16384) ||
+        !parse_number(text.substr(x + 1), size.height, 16, 16384))
+        return std::nullopt;
+    return size;
+}
+
+ParseResult parse_options(const std::vector<std::string_view>& args, const ProgramInfo&) {
     Options options;
+    std::vector<std::string_view> recorder_only;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "-h")
-            return parse_options({"--help"});
+        if (arg == "-h") {
+            options.help = true;
+            continue;
+        }
         if (arg.substr(0, 2) != "--" || arg.size() == 2)
             return {std::nullopt, "unexpected argument '" + std::string(arg) + "'"};
         const std::string_view body = arg.substr(2);
@@ -69,7 +162,12 @@ ParseResult parse_options(const std::vector<std::string_view>& args) {
         std::string error;
         if (!spec->apply(options, value, error))
             return {std::nullopt, "--" + std::string(name) + ": " + error};
+        if (spec->recorder)
+            recorder_only.push_back(spec->name);
     }
+    if (!options.record && !recorder_only.empty() && !options.help && !options.version)
+        return {std::nullopt, "option '--" + std::string(recorder_only.front()) +
+                                  "' is for recording (with --record=FILE)"};
     return {options, {}};
 }
 
@@ -80,10 +178,13 @@ std::string help_text(const ProgramInfo& program) {
     std::size_t width = 0;
     for (const OptionSpec& spec : option_table())
         width = std::max(width, spelled(spec).size());
+    const std::size_t indent = 2 + width + 2;
     for (const OptionSpec& spec : option_table()) {
         const std::string left = spelled(spec);
-        text +=
-            "  " + left + std::string(width - left.size() + 2, ' ') + std::string(spec.help) + "\n";
+        const auto lines = wrapped(spec.help, indent < 60 ? 80 - indent : 40);
+        text += "  " + left + std::string(width - left.size() + 2, ' ') + lines.front() + "\n";
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            text += std::string(indent, ' ') + lines[i] + "\n";
     }
     return text;
 }

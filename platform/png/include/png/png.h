@@ -20,6 +20,10 @@ std::vector<std::uint8_t> encode(const raster::Surface& image, std::string* erro
 bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error);
 
+// Writes bytes to path through a temporary file renamed into place: an existing regular file is
+// replaced whole, anything else that is there (a folder, a device) is refused.
+bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
+
 // An animated PNG of equal-sized frames shown at a fixed rate. Each frame after the first stores
 // only the rectangle that changed, with unchanged pixels transparent over the frame before, and a
 // frame equal to the one before lengthens that one. Frames are compressed on worker threads.

@@ -2,6 +2,7 @@
 // The command line of the platform's start-up code. The programs themselves take none: every
 // option changes what the program sees the way a different machine would.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +12,23 @@
 
 namespace startup {
 
+struct Size {
+    int width = 0, height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
 struct Options {
     bool help = false;
     bool version = false;
+
+    // The recorder: the program runs on a virtual clock, unseen, and its screen is written as an
+    // animation (or a numbered PNG series when record ends in '/').
+    std::optional<std::string> record;
+    double seconds = 10;
+    Size size{1920, 1080};
+    std::uint32_t seed = 1; // what time(0) gives the program
+    int fps = 30;
+    std::optional<std::string> input; // a script of input events at virtual times
 };
 
 struct ParseResult {
@@ -21,7 +36,11 @@ struct ParseResult {
     std::string error;              // one line, without the program's name
 };
 
-ParseResult parse_options(const std::vector<std::string_view>& args);
+// Options that do not apply to the program are refused like unknown ones.
+ParseResult parse_options(const std::vector<std::string_view>& args, const ProgramInfo& program);
+
+// "WxH" with both sides within 16..16384; nullopt otherwise.
+std::optional<Size> parse_size(std::string_view text);
 
 // The text --help prints, ending in a newline.
 std::string help_text(const ProgramInfo& program);

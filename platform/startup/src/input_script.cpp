@@ -1,0 +1,117 @@
+#include "input_script.h"
+
+#include <charconv>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include "host/scripted.h"
+
+namespace startup {
+namespace {
+
+// Virtual-key codes of the keys a script can press.
+int key_code(std::string_view name) {
+    static const std::pair<std::string_view, int> named[] = {
+        {"Escape", 0x1B}, {"Return", 0x0D}, {"Enter", 0x0D}, {"Space", 0x20}, {"Tab", 0x09},
+        {"Left", 0x25},   {"Up", 0x26},     {"Right", 0x27}, {"Down", 0x28},  {"Print", 0x2C},
+    };
+    for (const auto& [n, vk] : named)
+        if (n == name)
+            return vk;
+    if (name.size() == 1 &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+        return name[0];
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+        int n = 0;
+        const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
+        if (ec == std::errc() && end == name.data() + name.size() && n >= 1 && n <= 12)
+            return 0x70 + n - 1;
+    }
+    return 0;
+}
+
+bool whole(std::string_view text, long long& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Bytes of a script line shown in a message: printable ASCII only.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 40))
+        out += (c >= 0x20 && c < 0x7F) ? char(c) : '?';
+    return text.size() > 40 ? out + "..." : out;
+}
+
+} // namespace
+
+InputScript parse_input_script(const std::string& text) {
+    InputScript script;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const auto hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        auto fail = [&](const std::string& why) {
+            script.events.clear();
+            script.error = "line " + std::to_string(number) + ": " + why;
+            return script;
+        };
+        long long time = 0;
+        if (!whole(w[0], time) || time < 0 || time > 3'600'000)
+            return fail("'" + shown(w[0]) + "' is not a time in milliseconds");
+        if (w.size() < 2)
+            return fail("an event must follow the time");
+        TimedEvent ev{std::uint64_t(time), {}};
+        const std::string& what = w[1];
+        if (what == "click") {
+            host::Button button = host::Button::Left;
+            std::size_t at = 2;
+            if (w.size() > 2 && (w[2] == "left" || w[2] == "right" || w[2] == "middle")) {
+                button = w[2] == "left"    ? host::Button::Left
+                         : w[2] == "right" ? host::Button::Right
+                                           : host::Button::Middle;
+                at = 3;
+            }
+            long long x = 0, y = 0;
+            if (w.size() != at + 2 || !whole(w[at], x) || !whole(w[at + 1], y) || x < 0 || y < 0 ||
+                x > 16384 || y > 16384)
+                return fail("a click needs a position: click [left|right|middle] X Y");
+            const std::uint32_t flag = button == host::Button::Left    ? host::kMkLButton
+                                       : button == host::Button::Right ? host::kMkRButton
+                                                                       : host::kMkMButton;
+            ev.events.push_back(host::script::button_down(button, int(x), int(y), flag));
+            ev.events.push_back(host::script::button_up(button, int(x), int(y), 0));
+        } else if (what == "key") {
+            std::string_view name = w.size() == 3 ? std::string_view(w[2]) : std::string_view();
+            const bool alt = name.substr(0, 4) == "Alt+";
+            if (alt)
+                name.remove_prefix(4);
+            const int vk = key_code(name);
+            if (w.size() != 3 || vk == 0)
+                return fail("'" + shown(w.size() > 2 ? w[2] : "") +
+                            "' is not a key this script knows");
+            ev.events.push_back(host::script::key_down(vk, alt));
+            ev.events.push_back(host::script::key_up(vk, alt));
+        } else if (what == "focus-lost" || what == "focus-gained") {
+            if (w.size() != 2)
+                return fail(what + " takes nothing after it");
+            ev.events.push_back(what == "focus-lost" ? host::script::focus_lost()
+                                                     : host::script::focus_gained());
+        } else {
+            return fail("'" + shown(what) +
+                        "' is not an event (click, key, focus-lost, focus-gained)");
+        }
+        script.events.push_back(std::move(ev));
+    }
+    return script;
+}
+
+} // namespace startup
