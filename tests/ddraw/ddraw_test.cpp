@@ -1,5 +1,5 @@
 // The DirectDraw layer on the scripted host: modes, the flip chain, blits, locks, device
-// contexts, palettes, lost surfaces and their restore, reference counts and the testing switch.
+// contexts, palettes, lost surfaces and their restore, reference counts and the testing layer.
 
 #include <gtest/gtest.h>
 
