@@ -87,7 +87,7 @@ TEST_F(ReelTest, FramesAdvanceOneATickAndWrapAfter35) {
                     << "slot " << i << " tick " << ticks();
                 // Drawn in this tick with the frame it had before it.
                 if (advanced && t.Sprite_State[i] == sprites::kActive && t.OldX[i] == t.X[i] &&
-                    clear_of_others(w, i, t.X[i], t.Y[i], 60)) {
+                    clear_of_others(w, i, t.X[i], t.Y[i], 60, 60)) {
                     if (last[i] == 35) {
                         EXPECT_TRUE(shows_frame(w, i, 35)) << "tick " << ticks();
                         EXPECT_EQ(now[i], 0);
@@ -140,7 +140,7 @@ TEST_F(ReelTest, ADestroyedSlotKeepsCountingAndIsRevivedInTheFrameItReached) {
         } else if (!drawn) {
             EXPECT_EQ(ticks(), revived_at + 1);
             ASSERT_EQ(t.Sprite_State[1], sprites::kActive);
-            if (clear_of_others(w, 1, t.X[1], t.Y[1], 60)) {
+            if (clear_of_others(w, 1, t.X[1], t.Y[1], 60, 60)) {
                 EXPECT_TRUE(shows_frame(w, 1, frame_then));
             }
             drawn = true;
@@ -171,7 +171,7 @@ TEST_F(ReelTest, ADestroyingSlotShrinksThroughItsFrames) {
             return;
         const int k = ticks(); // destruction frame drawn in this tick
         EXPECT_EQ(frame_of(w, 0), (f0 + k) % kFrames);
-        ASSERT_TRUE(clear_of_others(w, 0, 0, 0, 60));
+        ASSERT_TRUE(clear_of_others(w, 0, 0, 0, 60, 60));
         Image expected = background(w);
         if (k < 5) {
             const int s = 60 - 10 * k, f = (f0 + k - 1) % kFrames;

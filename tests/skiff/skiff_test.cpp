@@ -11,28 +11,10 @@ namespace {
 
 using namespace progtest;
 
-// Where the text effects draw: the teletype from (550, 320) (its long lines run past the
-// panel), the banner along y 550.
-constexpr raster::Rect kTeletypeArea{538, 294, 300, 212};
-constexpr raster::Rect kBannerBand{0, 545, 4096, 30};
-
 class SkiffTest : public ProgramTest<Skiff> {
   protected:
     static const Image& ship(int slot) { return Skiff::ship(slot); }
-    static const Image& mask() { return Skiff::mask(*window(), 0); }
-
-    // No slot but `slot` can have drawn into r in the last tick (a step is at most 11 pixels
-    // each way), and no text lies there.
-    static bool clear_of_others(Window& w, int slot, const sprites::UpdateRect& r) {
-        const auto& t = table(w);
-        for (int j = 0; j < t.NUM_SPRITES; ++j)
-            if (j != slot && overlaps(t.X[j] - 11, t.Y[j] - 11, 82, 82, r.bx, r.by, r.bw, r.bh))
-                return false;
-        for (const raster::Rect& a : {kTeletypeArea, kBannerBand})
-            if (overlaps(a.x, a.y, a.w, a.h, r.bx, r.by, r.bw, r.bh))
-                return false;
-        return true;
-    }
+    static const Image& mask() { return Skiff::mono(); }
 };
 
 // The slot count holds for 499 ticks; the 500th adds a slot and draws it in that same tick.

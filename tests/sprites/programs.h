@@ -21,7 +21,8 @@ struct Skiff {
     static constexpr bool kClickClosesAtOnce = true;
     using Window = TZSpriteWindow<kSlots>;
 
-    static const Image& mask(Window&, int) {
+    static const Image& mask(Window&, int) { return mono(); }
+    static const Image& mono() {
         static const Image m = picture(kMaskId);
         return m;
     }

@@ -160,6 +160,11 @@ struct GoldenCase {
     std::uint64_t sum;
 };
 
+// Where the text effects draw: the teletype from (550, 320) (its long lines run past the
+// panel), the banner along y 550.
+constexpr raster::Rect kTeletypeArea{538, 294, 300, 212};
+constexpr raster::Rect kBannerBand{0, 545, 4096, 30};
+
 // A screen and the runtime's seed.
 struct SceneCase {
     int w, h;
@@ -298,15 +303,20 @@ template <class Program> class ProgramTest : public ::testing::Test {
         return img;
     }
 
-    // No slot but `slot` can have drawn into the size x size square at (x, y) in the last tick
-    // (a step is at most 11 pixels each way), and no text lies there.
-    static bool clear_of_others(Window& w, int slot, int x, int y, int size) {
+    // No slot but `slot` can have drawn into the w x h rectangle at (x, y) in the last tick (a
+    // step is at most 11 pixels each way), and no text lies there.
+    static bool clear_of_others(Window& w, int slot, int x, int y, int rw, int rh) {
         const Table& t = table(w);
         for (int j = 0; j < t.NUM_SPRITES; ++j)
-            if (j != slot && overlaps(t.X[j] - 11, t.Y[j] - 11, 82, 82, x, y, size, size))
+            if (j != slot && overlaps(t.X[j] - 11, t.Y[j] - 11, 82, 82, x, y, rw, rh))
                 return false;
-        return !overlaps(538, 294, 300, 212, x, y, size, size) &&
-               !overlaps(0, 545, 4096, 30, x, y, size, size);
+        for (const raster::Rect& a : {kTeletypeArea, kBannerBand})
+            if (overlaps(a.x, a.y, a.w, a.h, x, y, rw, rh))
+                return false;
+        return true;
+    }
+    static bool clear_of_others(Window& w, int slot, const sprites::UpdateRect& r) {
+        return clear_of_others(w, slot, r.bx, r.by, r.bw, r.bh);
     }
 
     int ticks() const { return ticks_; }
