@@ -2,10 +2,12 @@
 
 namespace host {
 namespace {
-// The one host of the process, as the platform keeps one connection to its display.
+// The one host of the process, as the platform keeps one connection to its display. Never
+// destroyed at exit: whoever ends the process with exit() (Xlib does when its display goes away)
+// must not have a host talk to a display from a static destructor. main releases it.
 std::unique_ptr<Host>& slot() {
-    static std::unique_ptr<Host> host;
-    return host;
+    static auto* host = new std::unique_ptr<Host>;
+    return *host;
 }
 } // namespace
 

@@ -360,19 +360,42 @@ INSTANTIATE_TEST_SUITE_P(Paths, SdlHostOnXvfb,
                                          Case{PresentPath::StreamingTexture, "StreamingTexture"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SdlHostWithoutDisplay, IsNull) {
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("WAYLAND_DISPLAY");
-    for (const char* display : {"", ":65000"}) {
-        if (*display)
-            setenv("DISPLAY", display, 1);
-        else
-            unsetenv("DISPLAY");
+// Without a display that shows something: null, one line naming what was tried, and nothing of
+// SDL's or the host's own on standard error.
+TEST(SdlHostWithoutDisplay, IsNullWithOneLine) {
+    struct Case {
+        const char* display;      // null: unset
+        const char* video_driver; // null: unset
+        const char* named;        // what the line names
+    };
+    for (const Case& c :
+         {Case{nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY"},
+          Case{":65000", nullptr, "\":65000\""},
+          Case{nullptr, "", "neither DISPLAY nor WAYLAND_DISPLAY"},
+          Case{":65000", "", "\":65000\""}, Case{nullptr, "x11", "DISPLAY is not set"}}) {
+        unsetenv("WAYLAND_DISPLAY");
+        c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+        c.video_driver ? setenv("SDL_VIDEODRIVER", c.video_driver, 1) : unsetenv("SDL_VIDEODRIVER");
+        const std::string label =
+            std::string("DISPLAY=") + (c.display ? c.display : "(unset)") +
+            " SDL_VIDEODRIVER=" + (c.video_driver ? c.video_driver : "(unset)");
+        std::string why;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(host::make_sdl_host(), nullptr) << "DISPLAY=" << display;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("host: no display"),
-                  std::string::npos);
+        EXPECT_EQ(host::make_sdl_host(why), nullptr) << label;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << label;
+        EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+        EXPECT_EQ(why.rfind("no usable display (", 0), 0u) << why;
+        EXPECT_NE(why.find(c.named), std::string::npos) << why;
     }
+}
+
+// A driver that shows nothing is there when asked for by name.
+TEST(SdlHostWithoutDisplay, TheDummyDriverWhenNamed) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string why;
+    EXPECT_NE(host::make_sdl_host(why), nullptr) << why;
 }
 
 } // namespace

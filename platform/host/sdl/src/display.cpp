@@ -2,58 +2,133 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "probe.h"
+#if STARFALL_HOST_X11
+#include "x11.h"
+#endif
 
 namespace host::sdl {
 namespace {
 
-bool start_video() {
-    // The programs read keys, never composed text, so the X input method need not parse the
-    // locale's compose table, a sixth of every start. A compose file the user chose is kept.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
-    // Without an explicit choice, only a real display will do: SDL would otherwise fall
-    // back to its offscreen driver and the program would run unseen.
-    if (std::getenv("SDL_VIDEODRIVER")) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
-        std::fprintf(stderr, "host: no display: %s\n", SDL_GetError());
+// Long enough for a loaded machine's server to answer, short enough to fail before a person
+// wonders whether the program started.
+constexpr int kProbeMs = 3000;
+
+std::string_view env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+struct Choice {
+    std::string driver; // SDL's name
+    std::string what;   // the display, as the failure line names it
+};
+
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+// An empty SDL_VIDEODRIVER counts as unset: SDL would take it as leave to fall back on a driver
+// that shows nothing.
+bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
+    const std::string_view named = env("SDL_VIDEODRIVER");
+    const std::string_view x11 = env("DISPLAY"), wayland = env("WAYLAND_DISPLAY");
+    if (named.empty() ? !x11.empty() : named == "x11") {
+        choice = {"x11", "X11 display " + quoted(x11)};
+    } else if (named.empty() ? !wayland.empty() : named == "wayland") {
+        choice = {"wayland", "Wayland display " + quoted(wayland.empty() ? "wayland-0" : wayland)};
+        // libwayland would say so on standard error itself.
+        if (!wayland.starts_with('/') && env("XDG_RUNTIME_DIR").empty()) {
+            why_not = choice.what + ": XDG_RUNTIME_DIR is not set";
+            return false;
+        }
+    } else if (!named.empty()) {
+        choice = {std::string(named), "video driver " + quoted(named)};
+    } else {
+        why_not = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
-    std::string reasons;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const std::string name = SDL_GetVideoDriver(i);
-        if (name == "offscreen" || name == "dummy" || name == "evdev")
-            continue;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
-        reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+    if (choice.driver == "x11") {
+        if (x11.empty()) {
+            why_not = choice.what + ": DISPLAY is not set";
+            return false;
+        }
+        switch (probe_x_server(x11, kProbeMs, probe)) {
+        case XProbe::NoServer:
+            why_not = choice.what + ": no X server there";
+            return false;
+        case XProbe::Silent:
+            why_not = choice.what + ": the X server does not answer";
+            return false;
+        case XProbe::Answers:
+        case XProbe::Unknown:
+            break;
+        }
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-    std::fprintf(stderr, "host: no display (%s)\n",
-                 reasons.empty() ? "no video driver" : reasons.c_str());
-    return false;
+    return true;
 }
+
+void drop_log(void*, int, SDL_LogPriority, const char*) {}
 
 } // namespace
 
-bool open_display(DisplayInfo& info) {
+bool open_display(DisplayInfo& info, std::string& why_not) {
+    why_not.clear();
+    // Failures reach the user as one line from the start-up code, not as SDL's log.
+    SDL_LogSetOutputFunction(drop_log, nullptr);
+    Choice choice;
+    ProbeConnection probe;
+    if (!choose(choice, why_not, probe)) {
+        why_not = "no usable display (" + why_not + ")";
+        return false;
+    }
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (!start_video())
-        return false;
-    // X11 has a native window framebuffer (shared memory, updated by rectangle). SDL would
-    // rather emulate it with a full-window texture upload per update, which under a software GL
-    // costs some sixty times the CPU for a few changed rectangles.
-    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+    // Over the environment, which SDL would otherwise prefer to a hint.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, choice.driver.c_str(), SDL_HINT_OVERRIDE);
+    // The programs read keys, never composed text, so the X input method need not parse the
+    // locale's compose table, a sixth of every start. A compose file the user chose is kept.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    if (choice.driver == "x11") {
+#if STARFALL_HOST_X11
+        end_on_lost_connection(env("DISPLAY"));
+#endif
+        // X11 has a native window framebuffer (shared memory, updated by rectangle). SDL would
+        // rather emulate it with a full-window texture upload per update, which under a
+        // software GL costs some sixty times the CPU for a few changed rectangles.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why_not = "no usable display (" + choice.what + ": " + SDL_GetError() + ")";
+        return false;
+    }
+#if STARFALL_HOST_X11
+    if (choice.driver == "x11")
+        end_on_lost_connection(env("DISPLAY")); // SDL may have put its own handler in
+#endif
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-        std::fprintf(stderr, "host: no display mode: %s\n", SDL_GetError());
+        why_not =
+            "no usable display (" + choice.what + ": no display mode: " + SDL_GetError() + ")";
         close_display();
+        return false;
+    }
+    // The windows are XRGB8888, which SDL converts to 15 bits and more, not to a palette.
+    int bits = int(SDL_BITSPERPIXEL(mode.format));
+    if (SDL_ISPIXELFORMAT_INDEXED(mode.format) || bits < 15) {
+        close_display();
+#if STARFALL_HOST_X11
+        if (bits == 0 && choice.driver == "x11")
+            bits = default_depth(env("DISPLAY")); // SDL has no format for it
+#endif
+        why_not = "no usable display (" + choice.what + ": " +
+                  (bits > 0 ? "a screen depth of " + std::to_string(bits) + " bits"
+                            : std::string("its screen depth")) +
+                  " is not supported; 15, 16, 24 or 32 bits are)";
         return false;
     }
     info.width = mode.w;

@@ -1,5 +1,5 @@
 #pragma once
-// Opening SDL's video on a display that shows something.
+// Opening SDL's video on a display that shows something, or one line saying why there is none.
 
 #include <string>
 
@@ -10,8 +10,11 @@ struct DisplayInfo {
     int refresh_hz = 60;       // 60 when unknown
 };
 
-// Starts SDL's video subsystem on a usable display; false when there is none.
-bool open_display(DisplayInfo& info);
+// Starts SDL's video subsystem on the display the environment names: the driver SDL_VIDEODRIVER
+// names (any, dummy included), else X11 where DISPLAY is set, else Wayland where
+// WAYLAND_DISPLAY is. False when it is not usable, why_not then being one line
+// "no usable display (...)" naming the display tried; SDL's own messages are kept silent.
+bool open_display(DisplayInfo& info, std::string& why_not);
 void close_display();
 
 } // namespace host::sdl

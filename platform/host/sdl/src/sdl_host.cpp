@@ -44,9 +44,9 @@ class SdlHost final : public Host {
             sdl::close_display();
     }
 
-    bool init() {
+    bool init(std::string& why_not) {
         sdl::DisplayInfo display;
-        if (!sdl::open_display(display))
+        if (!sdl::open_display(display, why_not))
             return false;
         initialised_ = true;
         screen_w_ = display.width;
@@ -583,24 +583,27 @@ class SdlHost final : public Host {
 
 } // namespace
 
-std::unique_ptr<Host> make_sdl_host(PresentPath path) {
+std::unique_ptr<Host> make_sdl_host(PresentPath path, std::string& why_not) {
     auto host = std::make_unique<SdlHost>(path);
-    if (!host->init())
+    if (!host->init(why_not))
         return nullptr;
+    return host;
+}
+
+std::unique_ptr<Host> make_sdl_host(std::string& why_not) {
+    return make_sdl_host(PresentPath::Auto, why_not);
+}
+
+std::unique_ptr<Host> make_sdl_host(PresentPath path) {
+    std::string why_not;
+    auto host = make_sdl_host(path, why_not);
+    if (!host)
+        std::fprintf(stderr, "host: %s\n", why_not.c_str());
     return host;
 }
 
 std::unique_ptr<Host> make_sdl_host() {
     return make_sdl_host(PresentPath::Auto);
-}
-
-std::unique_ptr<Host> make_sdl_host(std::string& why_not) {
-    auto host = make_sdl_host(PresentPath::Auto);
-    if (!host) {
-        const char* display = std::getenv("DISPLAY");
-        why_not = std::string("no usable display (DISPLAY=") + (display ? display : "") + ")";
-    }
-    return host;
 }
 
 } // namespace host

@@ -2,13 +2,48 @@
 
 #include <poll.h>
 #include <SDL_syswm.h>
+#include <unistd.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace host::sdl {
+namespace {
+
+// Written before the connection can be lost: the handler only writes it and ends.
+char g_lost_line[512];
+int g_lost_length = 0;
+
+int lost_connection(Display*) {
+    if (g_lost_length > 0 && write(STDERR_FILENO, g_lost_line, std::size_t(g_lost_length)) < 0) {
+    }
+    _exit(1);
+}
+
+} // namespace
+
+void end_on_lost_connection(std::string_view display) {
+    const int n = std::snprintf(g_lost_line, sizeof g_lost_line,
+                                "%s: display connection lost (X11 display \"%.*s\")\n",
+                                program_invocation_short_name, int(display.size()), display.data());
+    g_lost_length = std::min(n, int(sizeof g_lost_line) - 1);
+    XSetIOErrorHandler(lost_connection);
+}
+
+int default_depth(std::string_view display) {
+    const std::string name(display);
+    Display* d = XOpenDisplay(name.c_str());
+    if (!d)
+        return 0;
+    const int depth = DefaultDepth(d, DefaultScreen(d));
+    XCloseDisplay(d);
+    return depth;
+}
 
 std::unique_ptr<X11Wait> X11Wait::attach(SDL_Window* window) {
     if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11")

@@ -5,10 +5,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 struct _XDisplay;
 
 namespace host::sdl {
+
+// From now on a lost connection to an X server (the server died, or its socket closed) ends the
+// process at once with one line on standard error, "PROGRAM: display connection lost (X11
+// display "NAME")", and status 1. Xlib's own handler would call exit(), and a window destroyed
+// from there waits for the dead server for ever. The handler is Xlib's, one for the process.
+void end_on_lost_connection(std::string_view display);
+
+// The depth of the display's default screen, 0 when it cannot be had. For the line that refuses
+// a depth SDL reports no format for.
+int default_depth(std::string_view display);
 
 // An idle wait that sleeps in one poll() on the X connection SDL draws through. SDL's own wait
 // and each of its pumps read the connection several times over, which at a hundred wake-ups a

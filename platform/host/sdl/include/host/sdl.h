@@ -20,6 +20,7 @@ enum class PresentPath {
     StreamingTexture, // dirty rectangles uploaded to a streaming texture, rendered and presented
 };
 
+std::unique_ptr<Host> make_sdl_host(PresentPath path, std::string& why_not);
 std::unique_ptr<Host> make_sdl_host(PresentPath path);
 std::unique_ptr<Host> make_sdl_host(); // PresentPath::Auto
 
