@@ -13,12 +13,14 @@ ENDS = {"glimmer": "Escape or F12", "skiff": "a left click", "reel": "a left cli
 VERSION = os.environ.get("STARFALL_VERSION", "")
 
 
-def run(path, *args, display=None):
+def run(path, *args, display=None, driver=None):
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
         env.pop(name, None)
     if display is not None:
         env["DISPLAY"] = display
+    if driver is not None:
+        env["SDL_VIDEODRIVER"] = driver
     return subprocess.run([path, *args], env=env, capture_output=True, text=True, timeout=30)
 
 
@@ -59,6 +61,20 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(r.returncode, 2)
                     self.assertEqual(r.stdout, "")
                     self.assertEqual(r.stderr, f"{name}: {message} (try '{name} --help')\n")
+
+    def test_without_a_display_one_line_and_a_failure_status(self):
+        for name, path in PROGRAMS.items():
+            # An empty SDL_VIDEODRIVER is no request for a driver that shows nothing.
+            for display, driver in ((None, None), (":97531", None), (None, "")):
+                with self.subTest(program=name, display=display, driver=driver):
+                    r = run(path, display=display, driver=driver)
+                    self.assertNotEqual(r.returncode, 0)
+                    lines = r.stderr.splitlines()
+                    self.assertEqual(len(lines), 1, r.stderr)
+                    self.assertTrue(lines[0].startswith(name + ": "), lines[0])
+                    self.assertIn("no usable display", lines[0])
+                    if display:
+                        self.assertIn(display, lines[0])
 
 
 if __name__ == "__main__":
