@@ -280,7 +280,6 @@ template <class Program> class ProgramTest : public ::testing::Test {
         auto* app = dynamic_cast<TApplication*>(::Module);
         return app && app->GetMainWindow() ? dynamic_cast<Window*>(app->GetMainWindow()) : nullptr;
     }
-    HWND hwnd() const { return win32::window_from_host(host_->newest_window()); }
 
     static const Table& table(const Window& w) { return View::table(w); }
 
