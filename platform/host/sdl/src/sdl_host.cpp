@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <thread>
@@ -16,8 +17,10 @@
 #include "display.h"
 #include "events.h"
 #include "host/host.h"
+#include "host/screenshot.h"
 #include "host/sdl.h"
 #include "pixels.h"
+#include "raster/blit.h"
 #if STARFALL_HOST_X11
 #include "x11.h"
 #endif
@@ -27,6 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using raster::Rect;
+
+constexpr int kVkSnapshot = 0x2C; // Print Screen
 
 SDL_Rect sdl_rect(const Rect& r) {
     return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -197,6 +202,7 @@ class SdlHost final : public Host {
             show_frame_rendered(*win, frame);
         else
             show_frame_surface(*win, frame);
+        keep_last_frame(*win, frame);
         pace_frame();
     }
 
@@ -240,6 +246,7 @@ class SdlHost final : public Host {
         SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
         int frame_w = 0, frame_h = 0;
         raster::Surface framebuffer;
+        raster::Surface last_frame; // the exclusive mode's last frame, for the screenshot key
         std::vector<Rect> pending;
         bool exclusive = false;
         bool borders_stale = false;
@@ -483,9 +490,42 @@ class SdlHost final : public Host {
         }
     }
 
+    // What the screenshot key saves of an exclusive window: its last frame, at its own size.
+    static void keep_last_frame(Window& w, const raster::Surface& frame) {
+        raster::Surface& last = w.last_frame;
+        if (last.width() != frame.width() || last.height() != frame.height() ||
+            last.format() != frame.format())
+            last = raster::Surface::create(frame.width(), frame.height(), frame.format());
+        if (!last.empty())
+            raster::blit(last, 0, 0, frame, frame.bounds(), raster::Rop::SrcCopy);
+    }
+
+    // Saves what the program shows at its own resolution: the client area, or the exclusive
+    // mode's frame.
+    void take_screenshot(WindowId id) {
+        Window* w = find(id);
+        if (!w && !windows_.empty())
+            w = &windows_.begin()->second;
+        if (!w)
+            return;
+        const raster::Surface& picture = w->exclusive ? w->last_frame : w->framebuffer;
+        if (picture.empty())
+            return;
+        const ScreenshotResult r = save_screenshot(picture, program_invocation_short_name,
+                                                   pictures_folder(), std::time(nullptr));
+        std::fprintf(stderr, "%s\n", r.message.c_str());
+    }
+
     bool translate(const SDL_Event& e, Event& out) {
         switch (input_.translate(e, out)) {
         case sdl::InputEvents::Result::Event:
+            // The screenshot key belongs to the platform; the programs never see it.
+            if ((out.type == Event::Type::KeyDown || out.type == Event::Type::KeyUp) &&
+                out.vk == kVkSnapshot) {
+                if (out.type == Event::Type::KeyDown)
+                    take_screenshot(out.window);
+                return false;
+            }
             return true;
         case sdl::InputEvents::Result::Dropped:
             return false;
