@@ -9,7 +9,7 @@ declare -A exe=([glimmer]=$2 [skiff]=$3 [reel]=$4)
 # which crawls along y = 550 whatever the screen.
 declare -A still=([glimmer]=640x480 [skiff]=1280x720 [reel]=1280x720)
 declare -A anim=([glimmer]=640x480 [skiff]=1024x600 [reel]=1024x600)
-declare -A fps=([glimmer]=30 [skiff]=15 [reel]=15)
+declare -A fps=([glimmer]=20 [skiff]=12 [reel]=12)
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,6 +18,6 @@ for prog in glimmer skiff reel; do
     "${exe[$prog]}" --record="$work/$prog/" --size="${still[$prog]}" --seed=3 --seconds=4.5 --fps=1 \
         >/dev/null 2>&1
     cp "$work/$prog/frame-00005.png" "$out/$prog-still.png"
-    "${exe[$prog]}" --record="$out/$prog-animation.png" --size="${anim[$prog]}" --seed=3 --seconds=6 \
+    "${exe[$prog]}" --record="$out/$prog-animation.png" --size="${anim[$prog]}" --seed=3 --seconds=5 \
         --fps="${fps[$prog]}" >/dev/null 2>&1
 done

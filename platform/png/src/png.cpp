@@ -79,6 +79,10 @@ Bytes encode_raw(const Raw& raw, int level, std::string* error) {
                  raw.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
+    // An animation frame is mostly runs of clear pixels: run-length matching alone compresses
+    // it at several times the speed of a full search, for files about half as large again.
+    if (raw.alpha)
+        png_set_compression_strategy(png, Z_RLE);
     // The sub filter alone: nearly as small as libpng's adaptive choice on flat night skies, and
     // much cheaper.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -317,8 +321,6 @@ struct Animation::State {
             f.same = true;
             return;
         }
-        // Level 6 is within a few per cent of the smallest for these frames, at a fraction
-        // of the time of level 9.
         const Bytes file = encode_raw(frame_rows(*job.cur, job.prev.get(), f.rect), 6, &f.error);
         f.idat = idat_of(file);
         if (f.idat.empty() && f.error.empty())
