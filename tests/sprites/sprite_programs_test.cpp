@@ -243,9 +243,10 @@ INSTANTIATE_TEST_SUITE_P(Recorded, GoldenTest, ::testing::ValuesIn(Program::kGol
 // ---- A long run -------------------------------------------------------------------------------
 
 // 6000 ticks of the program (time for the table to fill up from two slots), the window shrunk
-// to 640 x 480 half-way (which strands slots past the new bounds). After every tick: no velocity above the maximum, no bump left counted, every
-// update rectangle of the tick within the scratch bitmap, and 2 to capacity slots in play;
-// slots are destroyed and revived, and the table fills up.
+// to 640 x 480 half-way (which strands slots past the new bounds). After every tick: no
+// velocity above the maximum, no bump left counted, every update rectangle of the tick within
+// the scratch bitmap, and 2 to capacity slots in play; slots are destroyed and revived, and the
+// table fills up.
 class LongRunTest : public ProgramTest<Program>, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(LongRunTest, TheTableKeepsItsInvariants) {
