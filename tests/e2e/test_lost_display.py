@@ -49,6 +49,8 @@ def start_xvfb(depth=24):
         if ready:
             return proc, f":{number}"
         stop(proc)  # the number is in use elsewhere: try another
+        with _taken_lock:
+            _taken.discard(number)
     raise RuntimeError("Xvfb did not start")
 
 
@@ -58,6 +60,24 @@ def stop(proc):
     proc.wait()
     if proc.stderr:
         proc.stderr.close()
+
+
+def stop_xvfb(proc, display):
+    """Ends an Xvfb, and removes the socket file one that was killed leaves behind (with
+    -displayfd it keeps no lock file), unless another server has the number now."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+    stop(proc)
+    number = int(display[1:])
+    if os.path.exists(f"/tmp/.X11-unix/X{number}") and free_abstract(number):
+        try:
+            os.unlink(f"/tmp/.X11-unix/X{number}")
+        except OSError:
+            pass
 
 
 def environment(**values):
@@ -122,7 +142,9 @@ def lose_display(name, sig, seed):
     finally:
         if proc:
             stop(proc)
-        stop(xvfb)
+        stop_xvfb(xvfb, display)
+        with _taken_lock:
+            _taken.discard(int(display[1:]))
 
 
 class Listener:
@@ -146,6 +168,7 @@ class Listener:
     def close(self):
         for conn in self.held:
             conn.close()
+        self.sock.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread, which holds it open
         self.sock.close()
 
 
@@ -159,16 +182,30 @@ def silent_tcp_server():
     raise RuntimeError("no free X port")
 
 
+def free_abstract(number):
+    """Whether nothing listens on the abstract socket of display number."""
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.bind(f"\0/tmp/.X11-unix/X{number}")
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
+
+
+def free_local_number(first):
+    """A display number from first up with neither a socket file nor an abstract socket."""
+    for number in range(first, first + 100):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and free_abstract(number):
+            return number
+    raise RuntimeError("no free local display number")
+
+
 def silent_local_server():
     """(listener, DISPLAY) for the abstract socket Xlib tries first for :N."""
-    for number in range(190, 290):
-        if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        try:
-            return Listener(socket.AF_UNIX, f"\0/tmp/.X11-unix/X{number}"), f":{number}"
-        except OSError:
-            continue
-    raise RuntimeError("no free abstract X socket")
+    number = free_local_number(190)
+    return Listener(socket.AF_UNIX, f"\0/tmp/.X11-unix/X{number}"), f":{number}"
 
 
 def in_parallel(fn, cases):
@@ -184,13 +221,12 @@ class LostDisplayTest(unittest.TestCase):
         self.assertEqual(faults, [], f"{len(faults)} of {len(cases)} runs")
 
     def test_no_usable_display_is_one_line(self):
-        unused = silent_local_server()  # a display number nothing serves once it is closed
-        unused[0].close()
+        unused = f":{free_local_number(290)}"
         environments = [
             {},
             {"SDL_VIDEODRIVER": ""},
-            {"DISPLAY": unused[1]},
-            {"DISPLAY": unused[1], "SDL_VIDEODRIVER": ""},
+            {"DISPLAY": unused},
+            {"DISPLAY": unused, "SDL_VIDEODRIVER": ""},
             {"WAYLAND_DISPLAY": "starfall-no-such-display"},
         ]
         cases = [(name, i) for name in sorted(PROGRAMS) for i in range(len(environments))]
@@ -240,7 +276,7 @@ class LostDisplayTest(unittest.TestCase):
                     self.assertEqual(len(lines), 1, lines)
                     self.assertIn("depth of 8 bits is not supported", lines[0])
         finally:
-            stop(xvfb)
+            stop_xvfb(xvfb, display)
 
 
 if __name__ == "__main__":
