@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -34,7 +36,9 @@ std::string quoted(std::string_view s) {
 // An empty SDL_VIDEODRIVER counts as unset: SDL would take it as leave to fall back on a driver
 // that shows nothing.
 bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
-    const std::string_view named = env("SDL_VIDEODRIVER");
+    std::string named(env("SDL_VIDEODRIVER")); // SDL reads driver names in any case
+    std::transform(named.begin(), named.end(), named.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     const std::string_view x11 = env("DISPLAY"), wayland = env("WAYLAND_DISPLAY");
     if (named.empty() ? !x11.empty() : named == "x11") {
         choice = {"x11", "X11 display " + quoted(x11)};
@@ -46,7 +50,7 @@ bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
             return false;
         }
     } else if (!named.empty()) {
-        choice = {std::string(named), "video driver " + quoted(named)};
+        choice = {named, "video driver " + quoted(named)};
     } else {
         why_not = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
