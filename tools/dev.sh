@@ -16,6 +16,8 @@ Commands:
   build         install what building needs and build everything, tests and benchmarks included
   test          install what testing needs, build, and run every test (also under ASan/UBSan)
   bench         build and run the benchmarks
+  package       build the Debian package (build/starfall_VERSION_ARCH.deb)
+  fuzz [SECS]   fuzz the BMP decoder on every core for SECS seconds (default 60)
   help          show this text
 
 Missing packages are installed with apt-get (through sudo when not run as root).
@@ -99,6 +101,15 @@ bench)
     install_packages "${test_packages[@]}"
     build_main
     for b in build/bench/*; do [[ -x "$b" && -f "$b" ]] && "$b"; done
+    ;;
+package)
+    install_packages "${test_packages[@]}"
+    build_main
+    (cd build && cpack -G DEB)
+    ;;
+fuzz)
+    install_packages "${test_packages[@]}"
+    exec tools/fuzz.sh "${@:2}"
     ;;
 help | -h | --help)
     usage
