@@ -34,8 +34,8 @@ struct Skiff {
 
     static constexpr std::array kScreens{SceneCase{1024, 768, 6}, SceneCase{1920, 1080, 2},
                                          SceneCase{640, 480, 7}, SceneCase{800, 600, 5}};
-    static constexpr std::array kGoldens{GoldenCase{1024, 768, 7, 1200, 0x505837d2cd7b096cull},
-                                         GoldenCase{1920, 1080, 2, 700, 0x680e2df166e821b3ull}};
+    static constexpr std::array kGoldens{GoldenCase{1024, 768, 7, 1200, 0xb508f37be8d4c936ull},
+                                         GoldenCase{1920, 1080, 2, 700, 0xd0c7d18d3ec15413ull}};
     static constexpr std::array kLongRunSeeds{1u, 2u, 3u};
 };
 
@@ -90,8 +90,8 @@ struct Reel {
 
     static constexpr std::array kScreens{SceneCase{1024, 768, 1}, SceneCase{1920, 1080, 2},
                                          SceneCase{640, 480, 3}};
-    static constexpr std::array kGoldens{GoldenCase{1024, 768, 11, 1100, 0x9ca1361fe74658beull},
-                                         GoldenCase{1920, 1080, 12, 600, 0x2208237d59219e72ull}};
+    static constexpr std::array kGoldens{GoldenCase{1024, 768, 11, 1100, 0xe940cf4c1e704858ull},
+                                         GoldenCase{1920, 1080, 12, 600, 0xd14a37435b7efa6cull}};
     static constexpr std::array kLongRunSeeds{4u, 5u, 6u};
 };
 

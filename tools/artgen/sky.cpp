@@ -116,25 +116,159 @@ double ridge(double x, double base, double amp, double scale, std::uint32_t seed
     return base - amp * fbm2(x / scale, 0.5, 5, seed);
 }
 
+// Clouds are built of puffs: soft ellipses laid one over the other, back to front, each dark
+// inside and lit along the side that faces the light, and faintly along its top by the sky.
+// Noise frays a puff's outline by up to kFray pixels and it fades in over kSoft, so a puff is
+// wholly there where it reaches kFray + kSoft inside.
+constexpr double kFray = 3.5, kSoft = 2.5;
+
+struct Puff {
+    double x, y, a, b; // centre, half width, half height
+    double tone;       // 0 for the darkest, the heart of a cloud, to 1 for its lighter fringes
+    double opacity;
+};
+
+struct CloudLook {
+    Colour heart, fringe; // unlit, by tone
+    Colour skylit;        // the sky's light along a puff's top
+    Colour lit;           // the light's colour, times its strength
+    std::uint32_t seed;
+};
+
+// Swellings of a cloud's outline: the tallest of `count` rounded lumps over column x.
+double lumps(double x, std::uint32_t seed, int count, double height) {
+    double most = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double at = -40.0 + 720.0 * hash_unit(i, 0, 0, seed);
+        const double w = 18.0 + 40.0 * hash_unit(i, 1, 0, seed);
+        const double h = height * (0.3 + 0.7 * hash_unit(i, 2, 0, seed));
+        most = std::max(most, h * exp_det(-powi((x - at) / w, 2)));
+    }
+    return most;
+}
+
+// The clouds of a scene. Each may have a dense heart along a row: there the puffs are wholly
+// opaque for at least 4 rows each way (10 with the heart's own puffs) and look alike, dark and
+// unlit, fading to their own looks over the next rows by a frayed, wandering edge.
+class Clouds {
+  public:
+    Clouds(std::uint64_t seed, const CloudLook& look) : rng_(seed), look_(look) {}
+
+    // A heart along row y from x0 to x1; past x1 it fades out over 90 columns.
+    void heart(double y, double x0, double x1) {
+        for (double x = x0; x < x1;) {
+            const double a = rng_.range(44.0, 70.0);
+            hearts_.push_back({x, y + rng_.range(-1.5, 1.5), a, rng_.range(12.0, 14.0), 0.0, 1.0});
+            x += a * rng_.range(0.7, 0.9);
+        }
+        lines_.push_back({y, x1});
+    }
+
+    // Puffs filling a cloud between top(x) and base(x) from x0 to x1, their tones in
+    // [tone_lo, tone_hi]; over its last 120 columns the cloud thins to opacity_end.
+    template <class Top, class Base>
+    void body(double x0, double x1, Top top, Base base, double opacity_end, double tone_lo,
+              double tone_hi) {
+        for (double x = x0; x < x1; x += rng_.range(10.0, 18.0)) {
+            const double t = top(x), h = base(x) - t;
+            const double fade = 1.0 - (1.0 - opacity_end) * smoothstep(x1 - 120.0, x1, x);
+            for (int k = 0, n = 1 + int(h / 10.0); k < n; ++k) {
+                const double b = std::min(rng_.range(6.0, 14.0), 0.5 * h);
+                fill_.push_back({x, rng_.range(t + b, t + h - b), b * rng_.range(1.7, 2.6), b,
+                                 rng_.range(tone_lo, tone_hi), fade});
+            }
+        }
+    }
+
+    // The hearts, then the other puffs, the upper ones behind the lower. `light(x, y, ux, uy)`
+    // gives the unit direction towards the light and returns its strength.
+    template <class Light> void paint(Canvas& c, Light light) {
+        std::stable_sort(fill_.begin(), fill_.end(),
+                         [](const Puff& p, const Puff& q) { return p.y - p.b < q.y - q.b; });
+        for (const Puff& p : hearts_) {
+            paint_puff(c, p, light);
+        }
+        for (const Puff& p : fill_) {
+            paint_puff(c, p, light);
+        }
+    }
+
+  private:
+    struct Line {
+        double y, x1;
+    };
+
+    double in_heart(double x, double y) const {
+        const double fray = 6.0 * (fbm2(x / 24.0, y / 6.0, 3, look_.seed + 2) - 0.5);
+        const double reach = 7.0 + 16.0 * fbm2(x / 70.0, y / 40.0, 3, look_.seed + 3);
+        double most = 0.0;
+        for (const Line& l : lines_) {
+            const double along = 1.0 - smoothstep(l.x1 - 20.0, l.x1 + 70.0, x);
+            most = std::max(
+                most, along * (1.0 - smoothstep(7.0, reach + 6.0, std::fabs(y - l.y) + fray)));
+        }
+        return most;
+    }
+
+    template <class Light> void paint_puff(Canvas& c, const Puff& p, Light light) const {
+        const int x0 = std::max(0, int(std::floor(p.x - p.a - kFray)));
+        const int x1 = std::min(c.w - 1, int(std::ceil(p.x + p.a + kFray)));
+        const int y0 = std::max(0, int(std::floor(p.y - p.b - kFray)));
+        const int y1 = std::min(c.h - 1, int(std::ceil(p.y + p.b + kFray)));
+        const Colour body = mix(look_.heart, look_.fringe, p.tone);
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const double fx = x + 0.5, fy = y + 0.5;
+                const double dx = (fx - p.x) / p.a, dy = (fy - p.y) / p.b;
+                const double q = std::max(1e-9, std::sqrt(dx * dx + dy * dy));
+                // How far inside the outline, along the way out from the centre.
+                const double out_x = p.a * dx / q, out_y = p.b * dy / q;
+                const double depth = (1.0 - q) * std::sqrt(out_x * out_x + out_y * out_y) +
+                                     kFray * (2.0 * fbm2(x / 14.0, y / 4.5, 4, look_.seed) - 1.0);
+                const double cover = smoothstep(0.0, kSoft, depth) * p.opacity;
+                if (cover <= 0.0) {
+                    continue;
+                }
+                double ux = 0.0, uy = 0.0;
+                const double strength = light(fx, fy, ux, uy);
+                // Where on the puff, from the side away from the light (-1) to the side facing
+                // it (1).
+                const double facing = (dx * ux + dy * uy) / std::max(q, 0.35);
+                const double rim = exp_det(-std::max(0.0, depth) / 2.0);
+                const double lit = smoothstep(0.1, 0.95, facing) * rim;
+                const double top = smoothstep(0.2, 0.95, -dy / std::max(q, 0.35)) * rim;
+                const double mottle = 0.8 + 0.4 * fbm2(x / 26.0, y / 8.0, 3, look_.seed + 1);
+                const Colour col =
+                    mix(body * mottle + look_.skylit * top + look_.lit * (strength * lit),
+                        look_.heart * mottle, in_heart(fx, fy));
+                c.at(x, y) = mix(c.at(x, y), col, cover);
+            }
+        }
+    }
+
+    Rng rng_;
+    CloudLook look_;
+    std::vector<Puff> hearts_, fill_;
+    std::vector<Line> lines_;
+};
+
 } // namespace
 
 Canvas render_moonrise() {
     Canvas c(kW, kH);
-    // The sea horizon and the moon, its lower part still below the sea. Both sit low, under the
-    // line where a 1024 x 768 or 1280 x 720 window shows the banner.
-    const double sea = 420.0;
-    const double mx = 150.0, my = 405.0, mr = 28.0;
+    // The sea horizon and the moon, rising out of a bank of cloud that lies on the horizon.
+    const double sea = 384.0;
+    const double mx = 150.0, my = 322.0, mr = 28.0;
     const Colour top{3, 5, 17}, low{17, 24, 54};
     const Colour moonlight{255, 236, 200};
     for (int y = 0; y < kH; ++y) {
-        // The sky varies by row only (apart from the moon's glow) so that rows compress well.
         const Colour row_sky = sky_gradient(clamp01(y / sea), top, low);
         for (int x = 0; x < kW; ++x) {
             const double dx = x + 0.5 - mx, dy = y + 0.5 - my;
             const double d = std::sqrt(dx * dx + dy * dy);
             Colour col = row_sky;
             if (y < sea) {
-                const double glow = 1.0 / (1.0 + powi(std::max(0.0, d - mr) / 42.0, 2));
+                const double glow = 1.0 / (1.0 + powi(std::max(0.0, d - mr) / 48.0, 2));
                 col = col + Colour{40, 38, 40} * (glow * glow);
             }
             c.at(x, y) = col;
@@ -145,16 +279,13 @@ Canvas render_moonrise() {
         return clamp01((std::sqrt(dx * dx + dy * dy) - 60.0) / 120.0); // washed out near the moon
     });
     // The moon: pale disc, darker seas, a soft limb; 4 x 4 samples per pixel at its edge.
-    for (int y = int(my - mr) - 1; y <= int(sea); ++y) {
+    for (int y = int(my - mr) - 1; y <= int(my + mr) + 1; ++y) {
         for (int x = int(mx - mr) - 1; x <= int(mx + mr) + 1; ++x) {
             Colour sum{};
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy) {
                 for (int sx = 0; sx < 4; ++sx) {
                     const double fx = x + (sx + 0.5) / 4.0, fy = y + (sy + 0.5) / 4.0;
-                    if (fy >= sea) {
-                        continue;
-                    }
                     const double nx = (fx - mx) / mr, ny = (fy - my) / mr;
                     const double r2 = nx * nx + ny * ny;
                     if (r2 >= 1.0) {
@@ -178,6 +309,49 @@ Canvas render_moonrise() {
             }
         }
     }
+    // Clouds lit by the moon: a mass above it that thins out to the right, and the bank on the
+    // horizon it rises from. Their dark hearts hold the rows the banner's line falls on at
+    // 1920 x 1080 (picture rows 244 to 249, the mass's left part) and at 768 lines (rows 344 to
+    // 351, the whole width), so that the banner's black trail lies on dark cloud; the hearts
+    // reach 7 rows past those rows each way.
+    {
+        const auto by_moon = [&](double x, double y, double& ux, double& uy) {
+            const double dx = mx - x, dy = my - y;
+            const double d = std::max(1.0, std::sqrt(dx * dx + dy * dy));
+            ux = dx / d;
+            uy = dy / d;
+            const double fall = 1.0 / (1.0 + powi(std::max(0.0, d - mr) / 55.0, 2));
+            return fall * fall;
+        };
+        Clouds clouds(0xC10D5ull, {Colour{2.5, 3.5, 8.0}, Colour{4.5, 6, 14}, Colour{7, 9, 18},
+                                   moonlight * 0.9, 71});
+        // The mass above the moon, tall at the left, thinning out and rising to the right.
+        clouds.heart(247.5, -30.0, 400.0);
+        clouds.body(
+            -30.0, 560.0,
+            [](double x) {
+                return 236.0 - 30.0 * (1.0 - smoothstep(0.0, 320.0, x)) -
+                       lumps(std::min(x, 420.0), 91, 9, 26.0) - 6.0 * fbm2(x / 40.0, 0.5, 3, 81) +
+                       8.0 * smoothstep(380.0, 560.0, x);
+            },
+            [](double x) {
+                return 258.0 + 20.0 * (1.0 - smoothstep(160.0, 420.0, x)) +
+                       lumps(std::min(x, 380.0), 92, 12, 18.0) - 14.0 * smoothstep(380.0, 560.0, x);
+            },
+            0.3, 0.35, 0.85);
+        // The bank on the horizon, its billows lower beside the moon.
+        clouds.heart(347.5, -30.0, 1e9);
+        clouds.body(
+            -30.0, 680.0,
+            [&](double x) {
+                const double beside_moon = exp_det(-powi((x - mx) / 45.0, 2));
+                const double rise = lumps(x, 93, 12, 50.0);
+                return std::min(335.0, mix(334.0 - 8.0 * fbm2(x / 45.0, 4.5, 3, 83) - rise, 333.0,
+                                           beside_moon));
+            },
+            [](double) { return 404.0; }, 1.0, 0.1, 0.45);
+        clouds.paint(c, by_moon);
+    }
     // The sea: dark, with a broken path of moonlight below the moon.
     for (int y = int(sea); y < kH; ++y) {
         const double depth = (y - sea) / (kH - sea);
@@ -197,7 +371,7 @@ Canvas render_moonrise() {
     for (int x = 0; x < kW; ++x) {
         const double fx = x;
         const double right = smoothstep(330.0, 470.0, fx);
-        const double far = ridge(fx, sea + 2.0, 46.0 * right, 90.0, 41) + 18.0 * (1.0 - right);
+        const double far = ridge(fx, sea + 2.0, 30.0 * right, 90.0, 41) + 18.0 * (1.0 - right);
         const double left = 1.0 - smoothstep(20.0, 90.0, fx);
         const double near_right = smoothstep(500.0, 600.0, fx);
         const double nearh = std::max(left, near_right);
@@ -207,7 +381,7 @@ Canvas render_moonrise() {
                 c.at(x, y) = Colour{2, 3, 7};
             } else if (y + 0.5 >= far && y < sea + 6) {
                 // Moonlight catches the far headland faintly on its left flank.
-                c.at(x, y) = Colour{9, 12, 26};
+                c.at(x, y) = Colour{5, 7, 15};
             }
         }
     }
@@ -230,7 +404,7 @@ Canvas render_dunes() {
             const Colour tint = mix(band_a, band_b, fbm2(px * 0.6, py * 0.6, 3, 53));
             Colour col = sky_gradient(double(y) / kH, top, low);
             // A faint afterglow on the horizon, teal above, rose lower.
-            const double h = clamp01((y - 300.0) / 120.0);
+            const double h = clamp01((y - 230.0) / 110.0);
             col = col + mix(Colour{0, 10, 14}, Colour{18, 6, 14}, h) * (h * h);
             // The band's bright core, crossed by the same dust.
             const double core = band * band * band * smoothstep(0.45, 0.75, n) * (1.0 - 0.9 * dust);
@@ -242,9 +416,38 @@ Canvas render_dunes() {
         const double d = (y - band_centre(x)) / 60.0;
         return 0.25 + 0.75 * exp_det(-d * d);
     });
-    // Dunes: three layers of smooth crests, each darker and nearer.
-    const double base[3] = {385.0, 415.0, 452.0};
-    const double amp[3] = {40.0, 52.0, 60.0};
+    // On the left a mesa, the Milky Way rising behind its cliff; a butte further right; between
+    // and beyond them a range of low hills. The mesa's top stays above row 236 as far as column
+    // 372, and the hills above row 336 all along, so that the rows the banner's line falls on
+    // at 1920 x 1080 (picture rows 244 to 249, columns up to 360) and at 768 lines (rows 344 to
+    // 351) are dark rock, and the banner's black trail hides in it.
+    for (int x = 0; x < kW; ++x) {
+        const double fx = x + 0.5;
+        const double hills = std::min(336.0, 334.0 - 40.0 * fbm2(fx / 85.0, 0.7, 5, 71));
+        const double top = 222.0 + 12.0 * fbm2(fx / 40.0, 3.1, 4, 72);
+        const double past = std::max(0.0, fx - 372.0);
+        const double talus = 262.0 + 1.1 * std::max(0.0, fx - 380.0) +
+                             0.004 * powi(std::max(0.0, fx - 380.0), 2) +
+                             4.0 * fbm2(fx / 12.0, 1.7, 3, 75);
+        const double mesa = std::max(top, std::min(top + 7.0 * past, talus));
+        const double butte_side = std::max(0.0, std::fabs(fx - 566.0) - 16.0);
+        const double butte = 296.0 + 3.0 * fbm2(fx / 10.0, 2.2, 3, 76) +
+                             std::min(7.0 * butte_side, 14.0 + 1.3 * butte_side);
+        const double crest = std::min({hills, mesa, butte}) - 1.5 * fbm2(fx / 4.0, 5.3, 2, 73);
+        for (int y = std::max(0, int(crest)); y < kH; ++y) {
+            const double below = y + 0.5 - crest;
+            if (below < 0.0) {
+                continue;
+            }
+            const double grain = 0.85 + 0.3 * fbm2(fx / 14.0, y / 14.0, 3, 74);
+            const Colour rock =
+                mix(Colour{4.5, 4.5, 11}, Colour{3, 3, 7.5}, smoothstep(0.0, 30.0, below)) * grain;
+            c.at(x, y) = mix(rock, Colour{22, 20, 36}, exp_det(-below / 1.4));
+        }
+    }
+    // Dunes: three layers of smooth crests below the hills, each darker and nearer.
+    const double base[3] = {420.0, 450.0, 478.0};
+    const double amp[3] = {40.0, 45.0, 40.0};
     const double scale[3] = {110.0, 160.0, 210.0};
     const Colour shade[3] = {{10, 11, 24}, {6, 7, 16}, {2, 2, 6}};
     const Colour rim[3] = {{40, 38, 64}, {28, 26, 48}, {16, 14, 30}};
