@@ -1,7 +1,7 @@
 // glimmer's frame loop for soak::ticks() frames against random lost and busy results, in a
 // forked child as the glimmer tests run it: every sprite stays on the screen and no blit is
 // refused; at the end no DirectDraw object is left and the platform holds what it held before;
-// through the run neither the resident size nor the platform's objects grew.
+// through the run neither its memory (soak.h) nor the platform's objects grew.
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ TEST(GlimmerSoak, KeepsItsSpritesItsObjectsAndItsSize) {
             o["busy"] = std::to_string(l.busy);
             o["flips"] = std::to_string(l.flips);
             o["growth"] = readings.growth();
-            o["resident"] = std::to_string(readings.resident.first() / 1048576.0) + " MiB, " +
-                            std::to_string(readings.resident.last() / 1048576.0) + " MiB";
+            o["memory"] = readings.memory_span();
             finiObjects();
             o["directdraw"] = std::to_string(dt::live_objects());
             o["platform"] = soak::describe(soak::platform_objects());
@@ -48,8 +47,8 @@ TEST(GlimmerSoak, KeepsItsSpritesItsObjectsAndItsSize) {
     EXPECT_EQ(o["growth"], "");
     EXPECT_EQ(o["directdraw"], "0");
     EXPECT_EQ(o["platform"], o["platform_before"]);
-    std::printf("glimmer, %ld frames: resident %s after warm-up and at the end\n", frames,
-                o["resident"].c_str());
+    std::printf("glimmer, %ld frames: %s (after the warm-up, at the end)\n", frames,
+                o["memory"].c_str());
 }
 
 } // namespace

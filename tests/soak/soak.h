@@ -12,6 +12,17 @@
 
 #include "context.h" // win32's one platform context: its GDI objects and DCs
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef SOAK_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace soak {
 
 // Ticks (or frames) to run: --ticks=N on the command line, else STARFALL_SOAK_TICKS, else
@@ -29,6 +40,22 @@ inline long resident_bytes() {
     }
     return resident * sysconf(_SC_PAGESIZE);
 }
+
+// The memory a run is judged by: the resident size, except under AddressSanitizer, whose
+// quarantine keeps freed blocks resident until it holds a quarter of a gigabyte, so that the
+// resident size climbs for a long time in a run that holds nothing more; there it is the bytes
+// the program holds allocated.
+#ifdef SOAK_ADDRESS_SANITIZER
+inline constexpr const char* kMemory = "allocated";
+inline long memory_bytes() {
+    return long(__sanitizer_get_current_allocated_bytes());
+}
+#else
+inline constexpr const char* kMemory = "resident";
+inline long memory_bytes() {
+    return resident_bytes();
+}
+#endif
 
 // GDI objects and device contexts alive, the stock objects left out.
 struct PlatformObjects {
@@ -89,23 +116,24 @@ class Flatness {
     std::vector<long> readings_;
 };
 
-// The resident size and the platform's objects, read together through a run.
+// The memory and the platform's objects, read together through a run.
 struct Readings {
     Readings(long ticks)
-        : resident(ticks / 10, std::max(ticks / 400, 1L)), objects(ticks / 10, ticks / 400) {}
+        : memory(ticks / 10, std::max(ticks / 400, 1L)), objects(ticks / 10, ticks / 400) {}
 
     void take(long tick) {
-        if (resident.due(tick)) {
-            resident.add(resident_bytes());
+        if (memory.due(tick)) {
+            memory.add(memory_bytes());
             const PlatformObjects n = platform_objects();
             objects.add(long(n.gdi + n.dcs));
         }
     }
 
-    // Empty when neither the resident size (within 2 MiB) nor the objects grew.
+    // Empty when neither the memory (within 2 MiB) nor the objects grew.
     std::string growth() const {
         std::string why;
-        if (std::string r = resident.growth(2 << 20, "bytes resident"); !r.empty()) {
+        if (std::string r = memory.growth(2 << 20, (std::string("bytes ") + kMemory).c_str());
+            !r.empty()) {
             why += r + "; ";
         }
         if (std::string o = objects.growth(0, "GDI objects and DCs"); !o.empty()) {
@@ -114,7 +142,15 @@ struct Readings {
         return why;
     }
 
-    Flatness resident, objects;
+    // What the memory was after the warm-up and at the end, for the log.
+    std::string memory_span() const {
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f MiB, then %.1f MiB %s", memory.first() / 1048576.0,
+                      memory.last() / 1048576.0, kMemory);
+        return text;
+    }
+
+    Flatness memory, objects;
 };
 
 } // namespace soak

@@ -2,7 +2,7 @@
 // A sprite-window program (skiff or reel) run whole for soak::ticks() ticks on the scripted
 // host. After every tick its sprite table keeps the invariants the motion rules promise; at the
 // end of the run the platform holds what it held before the program started, and through the
-// run neither the resident size nor the platform's objects grew.
+// run neither its memory (soak.h) nor the platform's objects grew.
 
 #include <string>
 
@@ -76,9 +76,8 @@ template <class Program> class SpriteSoak : public progtest::ProgramTest<Program
         EXPECT_EQ(first_broken, "");
         EXPECT_EQ(readings.growth(), "");
         EXPECT_EQ(describe(platform_objects()), describe(before)) << "left behind";
-        std::printf("%s, %ld ticks: resident %.1f MiB after warm-up, %.1f MiB at the end\n",
-                    Program::kName, n, readings.resident.first() / 1048576.0,
-                    readings.resident.last() / 1048576.0);
+        std::printf("%s, %ld ticks: %s (after the warm-up, at the end)\n", Program::kName, n,
+                    readings.memory_span().c_str());
     }
 };
 
