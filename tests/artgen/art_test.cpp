@@ -370,10 +370,10 @@ TEST(Icons, DifferFromEachOther) {
 TEST(Regeneration, GivesTheCommittedBytes) {
     const fs::path out = fs::temp_directory_path() / ("artgen_test_" + std::to_string(::getpid()));
     fs::remove_all(out);
-    const std::string command = std::string("\"") + ARTGEN_EXE + "\" \"" + out.string() + "\" \"" +
-                                (out / "contact.bmp").string() + "\"";
+    const std::string command = std::string("\"") + ARTGEN_EXE + "\" \"" + out.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::vector<std::string> files = {"glimmer/glimmer.rc", "skiff/skiff.rc", "reel/reel.rc"};
+    std::vector<std::string> files = {"glimmer/glimmer.rc", "skiff/skiff.rc", "reel/reel.rc",
+                                      "docs/contact.png"};
     for (const Form& form : all_forms()) {
         files.push_back(form.path);
     }
@@ -388,12 +388,27 @@ TEST(Regeneration, GivesTheCommittedBytes) {
         EXPECT_FALSE(fresh.empty()) << file;
         EXPECT_TRUE(fresh == committed) << file << " differs from a fresh rendering";
     }
-    // The contact sheet is a plain 24-bit picture of everything at twice the size.
-    const raster::DibResult sheet = raster::decode_bmp_file(read_file(out / "contact.bmp"));
-    ASSERT_TRUE(sheet) << sheet.error;
-    EXPECT_EQ(sheet.dib->header.bit_count, 24);
-    EXPECT_GE(sheet.dib->image.width(), 2 * 640 * 2);
     fs::remove_all(out);
+}
+
+// The contact sheet shows every picture at its own size or larger on a dark ground: an RGB PNG
+// as wide as the widest picture and taller than all the big ones stacked, its corners dark.
+TEST(ContactSheet, HoldsThePicturesOnADarkGround) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const fs::path path = kRoot / "docs/contact.png";
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+    EXPECT_EQ(image.format, PNG_FORMAT_RGB);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) << image.message;
+    const int w = int(image.width), h = int(image.height);
+    EXPECT_GE(w, 640);
+    EXPECT_GE(h, 864 + 480 + 480 + 3 * 60);
+    for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
+        const std::uint8_t* p = &px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+        EXPECT_LT(p[0] + p[1] + p[2], 3 * 40) << "corner " << x << "," << y;
+    }
 }
 
 } // namespace

@@ -17,9 +17,8 @@ from xsession import XSession, wait_exit  # noqa: E402
 
 PACKAGE_DIR, BACKGROUND = sys.argv[1], sys.argv[2]
 WIDTH, HEIGHT = 640, 480
-# skiff covers the whole 640 x 480 screen; as a 640 x 480 window it shows the same pixels.
-ARGS = []
-# ARGS = [f"--window={WIDTH}x{HEIGHT}"]
+# As a 640 x 480 window on a 640 x 480 screen skiff shows what it shows full screen.
+ARGS = [f"--window={WIDTH}x{HEIGHT}"]
 
 
 def background_rgb():

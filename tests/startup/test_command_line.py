@@ -13,10 +13,11 @@ ENDS = {"glimmer": "Escape or F12", "skiff": "a left click", "reel": "a left cli
 VERSION = os.environ.get("STARFALL_VERSION", "")
 
 
-def run(path, *args, display=None, driver=None):
+def run(path, *args, display=None, driver=None, extra=None):
     env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"):
         env.pop(name, None)
+    env.update(extra or {})
     if display is not None:
         env["DISPLAY"] = display
     if driver is not None:
@@ -75,6 +76,64 @@ class CommandLine(unittest.TestCase):
                     self.assertIn("no usable display", lines[0])
                     if display:
                         self.assertIn(display, lines[0])
+
+    def test_bad_places_for_the_screen_are_refused_before_the_display_is_opened(self):
+        size = "not a size WxH with sides from 16 to 16384"
+        window_id = "not a window id (decimal or 0x hex)"
+        cases = [
+            (["--window=0x0"], "--window: " + size),
+            (["--window=800"], "--window: " + size),
+            (["--window=15x600"], "--window: " + size),
+            (["--window=800x16385"], "--window: " + size),
+            (["--window=800x600x"], "--window: " + size),
+            (["--window=-800x600"], "--window: " + size),
+            (["--window="], "option '--window' needs a value after '=' (--window[=WxH])"),
+            (["--root=1"], "option '--root' takes no value"),
+            (["--window-id"], "option '--window-id' needs a value (--window-id=ID)"),
+            (["--window-id=0"], "--window-id: " + window_id),
+            (["--window-id=0x"], "--window-id: " + window_id),
+            (["--window-id", "12ab"], "--window-id: " + window_id),
+            (["--window-id=0x20000000"], "--window-id: " + window_id),
+            (["--window-id=-5"], "--window-id: " + window_id),
+            (["--window", "--root"], "options '--window' and '--root' cannot be used together"),
+            (["--root", "--window-id=5"],
+             "options '--root' and '--window-id' cannot be used together"),
+            (["--record=out.png", "--window=640x480"],
+             "options '--window' and '--record' cannot be used together"),
+        ]
+        for name, path in PROGRAMS.items():
+            with self.subTest(program=name):
+                r = run(path, "--help")
+                for option in ("--window[=WxH]", "--root", "--window-id=ID"):
+                    self.assertIn(option, r.stdout)
+            for args, message in cases:
+                with self.subTest(program=name, args=args):
+                    r = run(path, *args)
+                    self.assertEqual(r.returncode, 2)
+                    self.assertEqual(r.stdout, "")
+                    self.assertEqual(r.stderr, f"{name}: {message} (try '{name} --help')\n")
+
+    def test_an_existing_window_needs_an_x11_display(self):
+        cases = [
+            (["--root"], None, None, "--root needs an X11 display, and DISPLAY is not set"),
+            (["--window-id=0x400001"], None, "x11",
+             "--window-id needs an X11 display, and DISPLAY is not set"),
+            (["--root"], ":97531", "wayland",
+             "--root needs an X11 display, and SDL_VIDEODRIVER is wayland"),
+        ]
+        for name, path in PROGRAMS.items():
+            for args, display, driver, message in cases:
+                with self.subTest(program=name, args=args, display=display, driver=driver):
+                    r = run(path, *args, display=display, driver=driver)
+                    self.assertEqual(r.returncode, 1)
+                    self.assertEqual(r.stderr, f"{name}: {message}\n")
+            # XScreenSaver's name for the window is read as --window-id's value is.
+            for value in ("0x", "12ab", "-1"):
+                with self.subTest(program=name, XSCREENSAVER_WINDOW=value):
+                    r = run(path, "--root", display=":97531", extra={"XSCREENSAVER_WINDOW": value})
+                    self.assertEqual(r.returncode, 1)
+                    self.assertEqual(r.stderr,
+                                     f"{name}: XSCREENSAVER_WINDOW is not a window id: '{value}'\n")
 
 
 if __name__ == "__main__":

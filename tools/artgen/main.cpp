@@ -1,9 +1,8 @@
 // artgen: renders every picture the three programs carry and writes them as BMP files.
-//   artgen ROOT [CONTACT.bmp]
+//   artgen ROOT
 // writes ROOT/glimmer/art, ROOT/skiff/art, ROOT/reel/art (the programs' pictures and their
-// icons), the three resource descriptions, and a contact sheet of everything at twice its size
-// (default ROOT/build/art/contact.bmp). The output is byte-for-byte the same on every run and every
-// build.
+// icons), the three resource descriptions, and ROOT/docs/contact.png, a sheet of every picture
+// under its resource name. The output is byte-for-byte the same on every run and every build.
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "contact.h"
 #include "png.h"
 #include "raster/bmp.h"
 #include "scenes.h"
@@ -139,70 +139,19 @@ std::vector<Rgb> ground_and_colours(const std::vector<artgen::Rgb8>& samples) {
     return palette;
 }
 
-struct Picture {
-    std::string name; // for the contact sheet's order only
-    raster::Surface surface;
-};
-
-// The contact sheet: every picture at twice its size on a grey board.
-raster::Surface contact_sheet(const std::vector<Picture>& atlas_and_backgrounds,
-                              const std::vector<Picture>& sprites) {
-    constexpr int kGap = 16, kScale = 2;
-    // Left column: the atlas; right column: the backgrounds; below: the sprites in rows of 18.
-    const raster::Surface& atlas = atlas_and_backgrounds[0].surface;
-    const int right_x = kGap + atlas.width() * kScale + kGap;
-    int right_w = 0, right_h = kGap;
-    for (std::size_t i = 1; i < atlas_and_backgrounds.size(); ++i) {
-        right_w = std::max(right_w, atlas_and_backgrounds[i].surface.width() * kScale);
-        right_h += atlas_and_backgrounds[i].surface.height() * kScale + kGap;
-    }
-    const int width = right_x + right_w + kGap;
-    const int top_h = std::max(kGap + atlas.height() * kScale + kGap, right_h);
-    constexpr int kPerRow = 18, kCellSize = 60 * kScale + 8;
-    const int rows = int((sprites.size() + kPerRow - 1) / kPerRow);
-    const int height = top_h + rows * kCellSize + kGap;
-    raster::Surface sheet = raster::Surface::create(width, height, raster::PixelFormat::Xrgb8888);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(sheet.row(y));
-        for (int x = 0; x < width; ++x) {
-            row[x] = 0x00303038u;
-        }
-    }
-    auto place = [&](const raster::Surface& s, int ox, int oy) {
-        for (int y = 0; y < s.height() * kScale; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(sheet.row(oy + y));
-            for (int x = 0; x < s.width() * kScale; ++x) {
-                std::uint32_t v = 0;
-                raster::get_pixel(s, x / kScale, y / kScale, v);
-                const Rgb c = raster::rgb_from_pixel(s, v);
-                row[ox + x] = (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
-            }
-        }
-    };
-    place(atlas, kGap, kGap);
-    int y = kGap;
-    for (std::size_t i = 1; i < atlas_and_backgrounds.size(); ++i) {
-        place(atlas_and_backgrounds[i].surface, right_x, y);
-        y += atlas_and_backgrounds[i].surface.height() * kScale + kGap;
-    }
-    for (std::size_t i = 0; i < sprites.size(); ++i) {
-        const int col = int(i % kPerRow), row = int(i / kPerRow);
-        place(sprites[i].surface, kGap + col * kCellSize, top_h + row * kCellSize);
-    }
-    return sheet;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: artgen ROOT [CONTACT.bmp]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: artgen ROOT\n");
         return 2;
     }
     const fs::path root = argv[1];
-    const fs::path contact = argc == 3 ? fs::path(argv[2]) : root / "build" / "art" / "contact.bmp";
     bool ok = true;
-    std::vector<Picture> big, small;
+    // The pictures as the contact sheet shows them, each program's in the order of its
+    // resource description.
+    raster::Surface atlas_shown, skiff_shown[4], reel_background;
+    std::vector<raster::Surface> reel_frames, reel_masks;
 
     // glimmer: sky and crystal cells in one atlas with one colour table. Entry 0 is the black
     // ground, 1..79 the crystal's colours (all clearly bright), 80..255 the sky's.
@@ -246,7 +195,7 @@ int main(int argc, char** argv) {
         raster::Surface s = artgen::make_surface(640, 864, atlas, palette);
         ok &= write_file(root / "glimmer/art/all.bmp",
                          raster::encode_bmp(s, raster::BmpForm::Index8));
-        big.push_back({"glimmer", std::move(s)});
+        atlas_shown = std::move(s);
         ok &= write_text(
             root / "glimmer/glimmer.rc",
             "// glimmer's one picture: the night sky above sixty cells of the turning crystal.\n"
@@ -260,7 +209,7 @@ int main(int argc, char** argv) {
         raster::Surface s = indexed_background(artgen::render_moonrise(), Dither::None);
         ok &= write_file(root / "skiff/art/background.bmp",
                          raster::encode_bmp(s, raster::BmpForm::Index8Rle8));
-        big.push_back({"skiff background", std::move(s)});
+        skiff_shown[0] = std::move(s);
 
         const Figure ship1 = artgen::render_ship(0), ship2 = artgen::render_ship(1);
         std::vector<Rgb> p1{Rgb{0, 0, 0}};
@@ -282,9 +231,9 @@ int main(int argc, char** argv) {
             artgen::make_surface(60, 60, map_figure(ship2, p2, 1, 255, Dither::None), p2);
         ok &= write_file(root / "skiff/art/ship2.bmp",
                          raster::encode_bmp(s2, raster::BmpForm::Index8));
-        small.push_back({"ship1", std::move(s1)});
-        small.push_back({"mask", std::move(mask)});
-        small.push_back({"ship2", std::move(s2)});
+        skiff_shown[1] = std::move(s1);
+        skiff_shown[2] = std::move(mask);
+        skiff_shown[3] = std::move(s2);
         ok &= write_text(
             root / "skiff/skiff.rc",
             "// skiff's pictures: the moonrise, the ship, its mask, the ship's second colouring.\n"
@@ -300,7 +249,7 @@ int main(int argc, char** argv) {
         raster::Surface s = indexed_background(artgen::render_dunes(), Dither::FloydSteinberg);
         ok &= write_file(root / "reel/art/background.bmp",
                          raster::encode_bmp(s, raster::BmpForm::Index8));
-        big.push_back({"reel background", std::move(s)});
+        reel_background = std::move(s);
 
         std::vector<Figure> frames;
         for (int f = 0; f < 36; ++f) {
@@ -311,7 +260,6 @@ int main(int argc, char** argv) {
                          "followed by its mask.\n"
                          "// Written by tools/artgen.\n"
                          "1 BITMAP \"art/background.bmp\"\n";
-        std::vector<Picture> masks;
         const auto frame_index = map_figures(frames, fp, 1, 255);
         for (int f = 0; f < 36; ++f) {
             char name[32];
@@ -326,11 +274,8 @@ int main(int argc, char** argv) {
             ok &= write_file(root / "reel/art" / name,
                              raster::encode_bmp(mask, raster::BmpForm::Index8));
             rc += std::to_string(2 * f + 3) + " BITMAP \"art/" + name + "\"\n";
-            small.push_back({"frame", std::move(frame)});
-            masks.push_back({"mask", std::move(mask)});
-        }
-        for (Picture& m : masks) {
-            small.push_back(std::move(m));
+            reel_frames.push_back(std::move(frame));
+            reel_masks.push_back(std::move(mask));
         }
         ok &= write_text(root / "reel/reel.rc", rc);
     }
@@ -346,6 +291,29 @@ int main(int argc, char** argv) {
         }
     }
 
-    ok &= write_file(contact, raster::encode_bmp_rgb24(contact_sheet(big, small)));
+    // The sheet: the atlas and the backgrounds as they are, skiff's ship and mask at three times
+    // their size, and reel's frames in rows of nine, each row's masks under it.
+    std::vector<artgen::SheetSection> sheet = {
+        {"GLIMMER", {{{"ALL", &atlas_shown, 1}}}, {}},
+        {"SKIFF",
+         {{{"1", &skiff_shown[0], 1}},
+          {{"2", &skiff_shown[1], 3}, {"3", &skiff_shown[2], 3}, {"4", &skiff_shown[3], 3}}},
+         {}},
+        {"REEL", {{{"1", &reel_background, 1}}}, {}},
+    };
+    constexpr int kPerRow = 9;
+    for (int first = 0; first < int(reel_frames.size()); first += kPerRow) {
+        artgen::SheetRow frames, masks;
+        for (int f = first; f < first + kPerRow && f < int(reel_frames.size()); ++f) {
+            frames.push_back({std::to_string(2 * f + 2), &reel_frames[std::size_t(f)], 1});
+            masks.push_back({std::to_string(2 * f + 3), &reel_masks[std::size_t(f)], 1});
+        }
+        sheet.back().rows.push_back(std::move(frames));
+        sheet.back().rows.push_back(std::move(masks));
+        sheet.back().close_to_previous.push_back(sheet.back().rows.size() - 1);
+    }
+    const artgen::RgbImage contact = artgen::contact_sheet(sheet);
+    ok &= write_file(root / "docs/contact.png",
+                     artgen::encode_png_rgb(contact.px, contact.w, contact.h));
     return ok ? 0 : 1;
 }

@@ -3,16 +3,64 @@
 // OwlMain in turn).
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/sdl.h"
 #include "record.h"
+#include "signals.h"
 #include "startup/options.h"
 #include "startup/program.h"
 #include "win32.h"
 #include "win32/platform.h"
+
+namespace {
+
+// Where the options put the program's screen. False with one line when that place cannot be.
+bool placement(const startup::Options& options, host::SdlConfig& config, std::string& why) {
+    if (options.window) {
+        config.placement = host::Placement::Window;
+        config.window_w = options.window->width;
+        config.window_h = options.window->height;
+        return true;
+    }
+    if (!options.root && !options.window_id)
+        return true;
+    const std::string option = options.root ? "--root" : "--window-id";
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!display || !*display) {
+        why = option + " needs an X11 display, and DISPLAY is not set";
+        return false;
+    }
+    if (driver && *driver && std::string_view(driver) != "x11") {
+        why = option + " needs an X11 display, and SDL_VIDEODRIVER is " + driver;
+        return false;
+    }
+    if (options.window_id) {
+        config.placement = host::Placement::ExistingWindow;
+        config.existing_window = *options.window_id;
+        return true;
+    }
+    // XScreenSaver names the window its display programs draw into.
+    const char* saver = std::getenv("XSCREENSAVER_WINDOW");
+    if (!saver || !*saver) {
+        config.placement = host::Placement::RootWindow;
+        return true;
+    }
+    const auto id = startup::parse_window_id(saver);
+    if (!id) {
+        why = std::string("XSCREENSAVER_WINDOW is not a window id: '") + saver + "'";
+        return false;
+    }
+    config.placement = host::Placement::ExistingWindow;
+    config.existing_window = *id;
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using startup::kProgram;
@@ -38,8 +86,16 @@ int main(int argc, char** argv) {
     if (options.record)
         return startup::record(options, kProgram, run);
 
+    host::SdlConfig config;
     std::string why;
-    auto sdl = host::make_sdl_host(why);
+    if (!placement(options, config, why)) {
+        std::fprintf(stderr, "%.*s: %s\n", int(kProgram.name.size()), kProgram.name.data(),
+                     why.c_str());
+        return 1;
+    }
+    config.title = std::string(kProgram.name);
+    config.end_fd = startup::install_end_signals();
+    auto sdl = host::make_sdl_host(config, why);
     if (!sdl) {
         std::fprintf(stderr, "%.*s: %s\n", int(kProgram.name.size()), kProgram.name.data(),
                      why.c_str());

@@ -34,6 +34,28 @@ const std::vector<OptionSpec>& option_table() {
          [](Options& o, std::string_view, std::string&) { return o.help = true; }},
         {"version", Value::None, "", "show the version and exit",
          [](Options& o, std::string_view, std::string&) { return o.version = true; }},
+        {"window", Value::Optional, "WxH",
+         "show the program in a window of its own, WxH (default 1024x768), which it takes for "
+         "the screen",
+         [](Options& o, std::string_view v, std::string& error) {
+             const auto size = v.empty() ? std::optional<Size>(Size{1024, 768}) : parse_size(v);
+             if (!size)
+                 return error = "not a size WxH with sides from 16 to 16384", false;
+             o.window = *size;
+             return true;
+         }},
+        {"root", Value::None, "",
+         "draw into the root window, or the window XSCREENSAVER_WINDOW names, as XScreenSaver "
+         "starts its display programs",
+         [](Options& o, std::string_view, std::string&) { return o.root = true; }},
+        {"window-id", Value::Required, "ID",
+         "draw into the existing X window ID (decimal or 0x hex), as a screen saver's preview",
+         [](Options& o, std::string_view v, std::string& error) {
+             o.window_id = parse_window_id(v);
+             if (!o.window_id)
+                 return error = "not a window id (decimal or 0x hex)", false;
+             return true;
+         }},
         {"record", Value::Required, "FILE",
          "run unseen on a virtual clock and write what the screen shows to FILE, an animated "
          "PNG (a folder of numbered PNG files when FILE ends in '/')",
@@ -128,6 +150,21 @@ std::optional<Size> parse_size(std::string_view text) {
     return size;
 }
 
+std::optional<std::uint64_t> parse_window_id(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint64_t id = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id, base);
+    // X resource ids have 29 bits; 0 is no window.
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || id == 0 ||
+        id > 0x1FFFFFFF)
+        return std::nullopt;
+    return id;
+}
+
 ParseResult parse_options(const std::vector<std::string_view>& args, const ProgramInfo&) {
     Options options;
     std::vector<std::string_view> recorder_only;
@@ -153,6 +190,9 @@ ParseResult parse_options(const std::vector<std::string_view>& args, const Progr
             value = body.substr(eq + 1);
         if (spec->value == Value::None && has_value)
             return {std::nullopt, "option '--" + std::string(name) + "' takes no value"};
+        if (spec->value == Value::Optional && has_value && value.empty())
+            return {std::nullopt, "option '--" + std::string(name) + "' needs a value after '=' (" +
+                                      spelled(*spec) + ")"};
         if (spec->value == Value::Required && !has_value) {
             if (i + 1 >= args.size())
                 return {std::nullopt, "option '--" + std::string(name) + "' needs a value (" +
@@ -165,6 +205,19 @@ ParseResult parse_options(const std::vector<std::string_view>& args, const Progr
         if (spec->recorder)
             recorder_only.push_back(spec->name);
     }
+    // Where the screen is: one place at most, and not with the recorder's screen.
+    std::vector<std::string_view> places;
+    if (options.window)
+        places.push_back("--window");
+    if (options.root)
+        places.push_back("--root");
+    if (options.window_id)
+        places.push_back("--window-id");
+    if (options.record && !places.empty())
+        places.push_back("--record");
+    if (places.size() > 1)
+        return {std::nullopt, "options '" + std::string(places[0]) + "' and '" +
+                                  std::string(places[1]) + "' cannot be used together"};
     if (!options.record && !recorder_only.empty() && !options.help && !options.version)
         return {std::nullopt, "option '--" + std::string(recorder_only.front()) +
                                   "' is for recording (with --record=FILE)"};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include <vector>
 
 #include "context.h"
 #include "win32/platform.h"
@@ -77,6 +78,21 @@ void translate(const host::Event& ev) {
         PostQuitMessage(0);
         return;
     }
+    if (ev.type == T::EndRequested) {
+        // Each top-level window is closed as the user would close it, so the program ends
+        // through its own close path; one that has no window left to close just quits.
+        std::vector<const Window*> open;
+        for (auto& [h, w] : c.windows)
+            if (!w->destroying)
+                open.push_back(w.get());
+        std::sort(open.begin(), open.end(),
+                  [](const Window* a, const Window* b) { return a->order < b->order; });
+        for (const Window* w : open)
+            c.queue.push_back(make_msg(w->handle, WM_CLOSE, 0, 0));
+        if (open.empty())
+            PostQuitMessage(0);
+        return;
+    }
     HWND hwnd = win32::window_from_host(ev.window);
     if (!hwnd)
         return;
@@ -144,6 +160,7 @@ void translate(const host::Event& ev) {
         c.queue.push_back(make_msg(hwnd, WM_CLOSE, 0, 0));
         break;
     case T::Quit:
+    case T::EndRequested:
         break;
     }
 }

@@ -38,6 +38,8 @@ struct Event {
         Exposed,        // the window's contents must be drawn again
         CloseRequested, // the window manager asks to close the window
         Quit,           // the host is going away (the session ended); the program should end
+        EndRequested,   // the process was asked to end (a signal): the program closes its
+                        // top-level windows as if the user had (window 0)
     };
     Type type = Type::Quit;
     WindowId window = 0;

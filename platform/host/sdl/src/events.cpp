@@ -82,6 +82,8 @@ InputEvents::Result InputEvents::translate(const SDL_Event& e, Event& out) {
         // Modifiers as of this key, not as of the whole batch SDL has already read.
         mods_ = e.key.keysym.mod;
         out.window = window_of(e.key.windowID);
+        if (!out.window)
+            out.window = keys_target_;
         out.type = e.type == SDL_KEYDOWN ? Event::Type::KeyDown : Event::Type::KeyUp;
         out.vk = vk_from_key(e.key.keysym.sym, e.key.keysym.scancode);
         out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;

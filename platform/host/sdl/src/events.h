@@ -29,8 +29,13 @@ class InputEvents {
 
     WindowId window_of(Uint32 sdl_id) const;
 
+    // Keys SDL gives no window (it has not seen the keyboard focus arrive, as on a window of
+    // someone else's) go to this one.
+    void set_keys_target(WindowId window) { keys_target_ = window; }
+
   private:
     const std::map<Uint32, WindowId>& windows_;
+    WindowId keys_target_ = 0;
     std::uint32_t buttons_ = 0;
     std::uint16_t mods_ = 0;
 };

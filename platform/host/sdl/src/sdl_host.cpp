@@ -12,7 +12,10 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "display.h"
 #include "events.h"
@@ -22,6 +25,7 @@
 #include "pixels.h"
 #include "raster/blit.h"
 #if STARFALL_HOST_X11
+#include "foreign.h"
 #include "x11.h"
 #endif
 
@@ -39,23 +43,35 @@ SDL_Rect sdl_rect(const Rect& r) {
 
 class SdlHost final : public Host {
   public:
-    explicit SdlHost(PresentPath path) : path_(path) {}
+    SdlHost(PresentPath path, const SdlConfig& config) : path_(path), config_(config) {}
 
     ~SdlHost() override {
         for (auto& [id, w] : windows_)
             release(w);
         windows_.clear();
+        if (foreign_)
+            SDL_DestroyWindow(foreign_); // never handed out; SDL leaves the X window alone
+#if STARFALL_HOST_X11
+        if (foreign())
+            sdl::settle_foreign_errors();
+#endif
         if (initialised_)
             sdl::close_display();
     }
 
     bool init(std::string& why_not) {
         sdl::DisplayInfo display;
-        if (!sdl::open_display(display, why_not))
+        if (!sdl::open_display(display, why_not, config_.placement == Placement::Window))
             return false;
         initialised_ = true;
         screen_w_ = display.width;
         screen_h_ = display.height;
+        if (config_.placement == Placement::Window) {
+            screen_w_ = config_.window_w;
+            screen_h_ = config_.window_h;
+        } else if (foreign() && !open_foreign(why_not)) {
+            return false;
+        }
         refresh_ = display.refresh_hz;
         period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000) /
                                                               refresh_);
@@ -67,16 +83,37 @@ class SdlHost final : public Host {
         return true;
     }
 
-    int screen_width() const override { return screen_w_; }
-    int screen_height() const override { return screen_h_; }
-    int refresh_hz() const override { return refresh_; }
-    std::uint64_t now_ms() const override { return SDL_GetTicks64(); }
+    int screen_width() const override {
+        return screen_w_;
+    }
+    int screen_height() const override {
+        return screen_h_;
+    }
+    int refresh_hz() const override {
+        return refresh_;
+    }
+    std::uint64_t now_ms() const override {
+        return SDL_GetTicks64();
+    }
 
     WindowId create_window(int x, int y, int w, int h, std::string_view title) override {
         Window win;
-        const std::string name(title);
-        win.sdl =
-            SDL_CreateWindow(name.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        const bool named = config_.placement == Placement::Window && !config_.title.empty();
+        const std::string name(named ? config_.title : title);
+        if (foreign_) {
+            // The first top-level window is the foreign one, of the size it has.
+            win.sdl = std::exchange(foreign_, nullptr);
+            win.foreign = true;
+            SDL_GetWindowSize(win.sdl, &w, &h);
+        } else if (config_.placement == Placement::Window) {
+            win.sdl =
+                SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
+                                 h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        } else {
+            win.sdl = SDL_CreateWindow(name.c_str(), x, y, w, h,
+                                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
+                                           sdl::covering_flags(x, y, w, h, screen_w_, screen_h_));
+        }
         if (!win.sdl) {
             std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
             return 0;
@@ -98,6 +135,11 @@ class SdlHost final : public Host {
 #endif
         const WindowId id = next_id_++;
         by_sdl_id_[SDL_GetWindowID(win.sdl)] = id;
+        // In a window, or a window of someone else's, the program's first window is its screen.
+        if (config_.placement != Placement::Screen && !screen_window_)
+            screen_window_ = id;
+        if (win.foreign)
+            input_.set_keys_target(id);
         windows_.emplace(id, std::move(win));
         return id;
     }
@@ -115,6 +157,12 @@ class SdlHost final : public Host {
         Window* w = find(window);
         if (!w)
             return;
+        if (w->foreign) {
+            // Shown by its owner, not by us: only what it shows starts afresh.
+            if (shown)
+                w->pending.assign(1, w->framebuffer.bounds());
+            return;
+        }
         if (shown) {
             SDL_ShowWindow(w->sdl);
             SDL_RaiseWindow(w->sdl);
@@ -166,9 +214,13 @@ class SdlHost final : public Host {
         win->pending.clear();
         if (win->view && win->saved.empty())
             win->saved = detail::deep_copy(win->framebuffer);
-        SDL_SetWindowPosition(win->sdl, 0, 0);
-        SDL_SetWindowSize(win->sdl, screen_w_, screen_h_);
-        SDL_RaiseWindow(win->sdl);
+        // Elsewhere the mode is shown in the window as it is, as on a screen of that size.
+        if (config_.placement == Placement::Screen) {
+            SDL_SetWindowPosition(win->sdl, 0, 0);
+            SDL_SetWindowSize(win->sdl, screen_w_, screen_h_);
+            sdl::cover_screen(win->sdl);
+            SDL_RaiseWindow(win->sdl);
+        }
         if (win->renderer)
             SDL_RenderSetVSync(win->renderer, 1);
         frame_deadline_ = Clock::now();
@@ -207,7 +259,10 @@ class SdlHost final : public Host {
     }
 
     void set_cursor_visible(bool visible) override {
-        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        // SDL would set the cursor of every window it knows, a foreign one's too, and the root
+        // window's would outlive us.
+        if (!foreign())
+            SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
     void cursor_position(int& x, int& y) const override {
@@ -224,6 +279,8 @@ class SdlHost final : public Host {
     void debug_output(std::string_view) override {}
 
     bool wait_event(Event& event, int timeout_ms) override {
+        if (end_requested(event))
+            return true;
 #if STARFALL_HOST_X11
         if (x11_)
             return wait_event_x11(event, timeout_ms);
@@ -249,6 +306,7 @@ class SdlHost final : public Host {
         raster::Surface last_frame; // the exclusive mode's last frame, for the screenshot key
         std::vector<Rect> pending;
         bool exclusive = false;
+        bool foreign = false; // someone else's X window, wrapped by SDL_CreateWindowFrom
         bool borders_stale = false;
         int exclusive_w = 0, exclusive_h = 0;
     };
@@ -260,16 +318,23 @@ class SdlHost final : public Host {
         for (;;) {
             SDL_Event e;
             int got;
+            // SDL's own wait does not see the end pipe: with one, it waits in slices.
+            const bool sliced = config_.end_fd >= 0;
             if (timeout_ms < 0) {
-                got = SDL_WaitEvent(&e);
+                got = sliced ? SDL_WaitEventTimeout(&e, kEndSliceMs) : SDL_WaitEvent(&e);
             } else {
                 const std::uint64_t now = SDL_GetTicks64();
-                got = now < deadline ? SDL_WaitEventTimeout(&e, int(deadline - now))
-                                     : SDL_PollEvent(&e);
+                int wait = int(deadline - now);
+                if (sliced)
+                    wait = std::min(wait, kEndSliceMs);
+                got = now < deadline ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e);
             }
             if (!got) {
-                if (timeout_ms < 0)
-                    continue; // SDL_WaitEvent failed; waiting on is all a caller can want
+                if (end_requested(event))
+                    return true;
+                if (timeout_ms < 0 || SDL_GetTicks64() < deadline)
+                    continue; // a slice ended, or SDL_WaitEvent failed: waiting on is all a
+                              // caller can want
                 return false;
             }
             if (translate(e, event))
@@ -287,6 +352,9 @@ class SdlHost final : public Host {
             while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
                 if (translate(e, event))
                     return true;
+            // A signal cuts the poll short (the start-up code has it taken on this thread).
+            if (end_requested(event))
+                return true;
             if (!x11_->until_pump(timeout_ms, deadline))
                 return false; // the caller's deadline, with nothing from the display
             SDL_PumpEvents();
@@ -335,6 +403,55 @@ class SdlHost final : public Host {
             return false;
         }
         SDL_SetTextureScaleMode(w.texture, SDL_ScaleModeNearest);
+        return true;
+    }
+
+    bool foreign() const {
+        return config_.placement == Placement::RootWindow ||
+               config_.placement == Placement::ExistingWindow;
+    }
+
+    // The foreign window is wrapped at once: its size is the screen's before the program asks.
+    bool open_foreign(std::string& why_not) {
+#if STARFALL_HOST_X11
+        if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") {
+            why_not = std::string("drawing into an existing window needs an X11 display, not ") +
+                      SDL_GetCurrentVideoDriver();
+            return false;
+        }
+        sdl::ForeignWindow found;
+        if (!sdl::find_foreign_window(config_.placement == Placement::RootWindow,
+                                      config_.existing_window, found, why_not))
+            return false;
+        foreign_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(found.id)));
+        if (!foreign_) {
+            why_not = std::string("cannot draw into the window: ") + SDL_GetError();
+            return false;
+        }
+        sdl::watch_foreign_window(foreign_, found.id);
+        SDL_GetWindowSize(foreign_, &screen_w_, &screen_h_);
+        return true;
+#else
+        why_not = "drawing into an existing window needs X11, which this build lacks";
+        return false;
+#endif
+    }
+
+    // A byte in the end pipe, or the foreign window gone: the program is asked to end.
+    bool end_requested(Event& event) {
+        bool end = false;
+        if (config_.end_fd >= 0) {
+            char byte;
+            end = read(config_.end_fd, &byte, 1) == 1;
+        }
+#if STARFALL_HOST_X11
+        if (!end && sdl::window_gone() && !gone_reported_)
+            end = gone_reported_ = true;
+#endif
+        if (!end)
+            return false;
+        event = Event{};
+        event.type = Event::Type::EndRequested;
         return true;
     }
 
@@ -598,13 +715,22 @@ class SdlHost final : public Host {
         if (!w.exclusive)
             w.pending.assign(1, w.framebuffer.bounds());
         w.borders_stale = true;
+        if (out.window == screen_window_) {
+            screen_w_ = w.framebuffer.width();
+            screen_h_ = w.framebuffer.height();
+        }
         out.type = Event::Type::Resized;
         out.width = w.framebuffer.width();
         out.height = w.framebuffer.height();
         return true;
     }
 
+    static constexpr int kEndSliceMs = 50;
     PresentPath path_;
+    SdlConfig config_;
+    SDL_Window* foreign_ = nullptr; // the foreign window until the program's first window takes it
+    WindowId screen_window_ = 0;    // the window whose size is the screen's (not in Screen)
+    bool gone_reported_ = false;
     int screen_w_ = 0, screen_h_ = 0, refresh_ = 60;
     Clock::duration period_{};
     Clock::time_point next_show_{};
@@ -621,13 +747,25 @@ class SdlHost final : public Host {
 #endif
 };
 
-} // namespace
-
-std::unique_ptr<Host> make_sdl_host(PresentPath path, std::string& why_not) {
-    auto host = std::make_unique<SdlHost>(path);
+std::unique_ptr<Host> make_sdl_host_with(PresentPath path, const SdlConfig& config,
+                                         std::string& why_not) {
+    // Signals are the start-up code's, which ends the program through its close path; SDL's
+    // handlers would turn SIGINT and SIGTERM into a quit that bypasses it.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto host = std::make_unique<SdlHost>(path, config);
     if (!host->init(why_not))
         return nullptr;
     return host;
+}
+
+} // namespace
+
+std::unique_ptr<Host> make_sdl_host(PresentPath path, std::string& why_not) {
+    return make_sdl_host_with(path, SdlConfig{}, why_not);
+}
+
+std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_not) {
+    return make_sdl_host_with(PresentPath::Auto, config, why_not);
 }
 
 std::unique_ptr<Host> make_sdl_host(std::string& why_not) {

@@ -21,6 +21,11 @@ struct Options {
     bool help = false;
     bool version = false;
 
+    // Where the program's screen is; none of them: the whole screen.
+    std::optional<Size> window;             // --window[=WxH]: a window of its own
+    bool root = false;                      // --root: the root or XScreenSaver's window
+    std::optional<std::uint64_t> window_id; // --window-id: an existing X window
+
     // The recorder: the program runs on a virtual clock, unseen, and its screen is written as an
     // animation (or a numbered PNG series when record ends in '/').
     std::optional<std::string> record;
@@ -41,6 +46,10 @@ ParseResult parse_options(const std::vector<std::string_view>& args, const Progr
 
 // "WxH" with both sides within 16..16384; nullopt otherwise.
 std::optional<Size> parse_size(std::string_view text);
+
+// An X window id, decimal or 0x hex, as --window-id and XSCREENSAVER_WINDOW give it; nullopt
+// for anything else, 0 included.
+std::optional<std::uint64_t> parse_window_id(std::string_view text);
 
 // The text --help prints, ending in a newline.
 std::string help_text(const ProgramInfo& program);

@@ -1,6 +1,7 @@
 #pragma once
 // The SDL host: windows, presentation, input and the clock on a real display (X11 or Wayland).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,30 @@ namespace host {
 // For the start-up code: the SDL host, or null when no display is usable, why_not then being
 // one line that names the display tried.
 std::unique_ptr<Host> make_sdl_host(std::string& why_not);
+
+// Where the program's windows go. Whatever the place, the program sees it as its screen:
+// screen_width() and screen_height() are its size, and a change of that size reaches the
+// program's window as a Resized event.
+enum class Placement {
+    Screen,         // borderless windows over the whole screen
+    Window,         // each top-level window a decorated, resizable window of window_w x window_h
+    RootWindow,     // the X root window (X11 only), which the program draws into
+    ExistingWindow, // the X window existing_window, made by someone else (X11 only)
+};
+
+struct SdlConfig {
+    Placement placement = Placement::Screen;
+    int window_w = 1024, window_h = 768; // Placement::Window
+    std::uint64_t existing_window = 0;   // Placement::ExistingWindow
+    std::string title;                   // Placement::Window: the windows' title
+    // Readable when the process has been asked to end (the start-up code's signal pipe): each
+    // byte read from it is an EndRequested event, and every wait wakes for it. -1 for none.
+    int end_fd = -1;
+};
+
+// For the start-up code. In the X11 placements the window's owner keeps it: the host never
+// maps, raises, moves, resizes or destroys it, nor hides the pointer over it or grabs input.
+std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_not);
 
 // The presentation path, for the benchmark and for trying a display where the default does
 // badly. The makers without why_not write it to standard error.
