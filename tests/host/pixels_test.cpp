@@ -3,39 +3,61 @@
 
 #include "pixels.h"
 
+#include "raster/blit.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
+#include <tuple>
 
 namespace {
 
+using host::ScaleMode;
 using host::detail::add_dirty;
 using host::detail::fit_frame;
+using host::detail::FrameScaler;
 using host::detail::scale_frame;
 using raster::Rect;
 
 struct FitCase {
     int w, h, sw, sh;
+    ScaleMode mode;
     Rect expected;
 };
 
 class FitFrame : public testing::TestWithParam<FitCase> {};
 
-TEST_P(FitFrame, KeepsAspectCentresAndPrefersWholeScales) {
+TEST_P(FitFrame, KeepsAspectAndCentres) {
     const FitCase& c = GetParam();
-    EXPECT_EQ(fit_frame(c.w, c.h, c.sw, c.sh), c.expected);
+    EXPECT_EQ(fit_frame(c.w, c.h, c.sw, c.sh, c.mode), c.expected);
 }
+
+constexpr ScaleMode kSharp = ScaleMode::Sharp, kWhole = ScaleMode::Whole,
+                    kNearest = ScaleMode::Nearest;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitFrame,
-    testing::Values(FitCase{640, 480, 640, 480, {0, 0, 640, 480}},
-                    FitCase{640, 480, 1024, 768, {0, 0, 1024, 768}},     // 1.6: largest fit
-                    FitCase{640, 480, 1920, 1080, {320, 60, 1280, 960}}, // whole 2x, not 2.25
-                    FitCase{320, 200, 1024, 768, {32, 84, 960, 600}},
-                    FitCase{640, 480, 1000, 600, {100, 0, 800, 600}}, // pillar-boxed
-                    FitCase{640, 480, 800, 1000, {0, 200, 800, 600}}, // letter-boxed
-                    FitCase{640, 480, 320, 240, {0, 0, 320, 240}},    // smaller screen
-                    FitCase{0, 480, 1024, 768, {}}));
+    testing::Values(FitCase{640, 480, 640, 480, kSharp, {0, 0, 640, 480}},
+                    FitCase{640, 480, 1024, 768, kSharp, {0, 0, 1024, 768}},      // 1.6x
+                    FitCase{640, 480, 1920, 1200, kSharp, {160, 0, 1600, 1200}},  // 2.5x
+                    FitCase{640, 480, 3840, 2160, kSharp, {480, 0, 2880, 2160}},  // 4.5x
+                    FitCase{640, 480, 1920, 1080, kSharp, {320, 60, 1280, 960}},  // 2x, not 2.25x
+                    FitCase{640, 480, 1366, 768, kSharp, {171, 0, 1024, 768}},    // by the height
+                    FitCase{640, 480, 1000, 600, kSharp, {100, 0, 800, 600}},     // pillar-boxed
+                    FitCase{640, 480, 800, 1000, kSharp, {0, 200, 800, 600}},     // letter-boxed
+                    FitCase{640, 480, 320, 240, kSharp, {0, 0, 320, 240}},        // smaller screen
+                    FitCase{320, 200, 1024, 768, kSharp, {32, 84, 960, 600}},     // 3x, not 3.2x
+                    FitCase{640, 480, 1024, 768, kWhole, {192, 144, 640, 480}},   // 1x
+                    FitCase{640, 480, 1920, 1200, kWhole, {320, 120, 1280, 960}}, // 2x
+                    FitCase{640, 480, 3840, 2160, kWhole, {640, 120, 2560, 1920}},
+                    FitCase{640, 480, 400, 300, kWhole, {0, 0, 400, 300}}, // below 1x: Sharp's
+                    FitCase{640, 480, 1024, 768, kNearest, {0, 0, 1024, 768}},
+                    FitCase{640, 480, 1920, 1200, kNearest, {320, 120, 1280, 960}},
+                    FitCase{0, 480, 1024, 768, kSharp, {}}));
 
 std::uint32_t word(const std::vector<std::uint8_t>& px, std::size_t pitch, int x, int y) {
     std::uint32_t v;
@@ -70,6 +92,235 @@ TEST(ScaleFrame, IndexedFramesGoThroughTheirColourTable) {
     scale_frame(out.data(), 8, {0, 0, 2, 1}, frame);
     EXPECT_EQ(word(out, 8, 0, 0), 0xC86432u);
     EXPECT_EQ(word(out, 8, 1, 0), 0x010203u);
+}
+
+std::string mode_name(ScaleMode m) {
+    return m == ScaleMode::Sharp ? "Sharp" : m == ScaleMode::Whole ? "Whole" : "Nearest";
+}
+
+// A 640 x 480 frame of white lines one pixel wide, every eighth column (or row) from `phase`.
+raster::Surface lines(bool columns, int phase) {
+    raster::Surface f = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            raster::set_pixel(f, x, y, (columns ? x : y) % 8 == phase ? 0xFFFF : 0);
+    return f;
+}
+
+// How much of the screen each source column (or row) covers, in screen pixels, read from the
+// pixels: its line's brightness summed along the middle screen row (or column). The lines are
+// far enough apart that each lights a run of screen pixels of its own.
+std::vector<double> coverage(const Rect& fit, ScaleMode mode, bool columns) {
+    std::vector<double> weight(columns ? 640 : 480, -1);
+    const std::size_t pitch = std::size_t(fit.w) * 4;
+    std::vector<std::uint8_t> out(pitch * std::size_t(fit.h));
+    FrameScaler scaler;
+    for (int phase = 0; phase < 8; ++phase) {
+        scaler.scale(out.data(), pitch, {0, 0, fit.w, fit.h}, lines(columns, phase), mode);
+        const int n = columns ? fit.w : fit.h;
+        int line = phase;
+        double sum = 0;
+        for (int i = 0; i <= n; ++i) {
+            const int x = columns ? i : fit.w / 2, y = columns ? fit.h / 2 : i;
+            const std::uint32_t green = i < n ? (word(out, pitch, x, y) >> 8) & 0xFF : 0;
+            if (green) {
+                sum += green / 255.0;
+            } else if (sum > 0) {
+                if (line < int(weight.size()))
+                    weight[std::size_t(line)] = sum;
+                line += 8;
+                sum = 0;
+            }
+        }
+        EXPECT_EQ(line, int(weight.size()) + phase) << "every line lights a run of its own";
+    }
+    return weight;
+}
+
+struct CoverageCase {
+    int sw, sh;
+    ScaleMode mode;
+    bool even; // every source pixel covers the same screen area
+};
+
+class Coverage : public testing::TestWithParam<CoverageCase> {};
+
+TEST_P(Coverage, EverySourceColumnAndRowWeighsTheSame) {
+    const CoverageCase& c = GetParam();
+    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
+    for (const bool columns : {true, false}) {
+        const std::vector<double> w = coverage(fit, c.mode, columns);
+        const auto [lo, hi] = std::minmax_element(w.begin(), w.end());
+        const double factor = double(columns ? fit.w : fit.h) / double(w.size());
+        SCOPED_TRACE(columns ? "columns" : "rows");
+        if (c.even) {
+            EXPECT_GT(*lo, 0.99 * factor);
+            EXPECT_LT(*hi, 1.01 * factor);
+            EXPECT_LE(*hi / *lo, 1.01);
+        } else {
+            EXPECT_GE(*hi / *lo, 1.5) << "nearest neighbour's uneven pixels";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Coverage,
+                         testing::Values(CoverageCase{1024, 768, kSharp, true},
+                                         CoverageCase{1920, 1200, kSharp, true},
+                                         CoverageCase{3840, 2160, kSharp, true},
+                                         CoverageCase{400, 300, kSharp, true}, // 0.625x
+                                         CoverageCase{320, 240, kSharp, true}, // 0.5x
+                                         CoverageCase{1024, 768, kNearest, false}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.sw) + "x" +
+                                    std::to_string(info.param.sh) + mode_name(info.param.mode);
+                         });
+
+struct ScreenCase {
+    int sw, sh;
+    ScaleMode mode;
+};
+
+class Screen : public testing::TestWithParam<ScreenCase> {};
+
+// A flat colour stays flat wherever edges are blended, fills exactly a centred rectangle of the
+// frame's aspect, and nothing around it is touched.
+TEST_P(Screen, AFlatFrameFillsACentredRectangleOfItsAspect) {
+    const ScreenCase& c = GetParam();
+    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
+    EXPECT_LE(std::abs(fit.x - (c.sw - fit.x - fit.w)), 1);
+    EXPECT_LE(std::abs(fit.y - (c.sh - fit.y - fit.h)), 1);
+    EXPECT_LE(std::abs(fit.w * 480 - fit.h * 640), 640) << "within a screen pixel of 4:3";
+    raster::Surface frame = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
+    raster::fill(frame, frame.bounds(), 0x5AEB);
+    const std::uint32_t colour = 0x5A5D5A; // 0x5AEB expanded
+    const std::size_t pitch = std::size_t(c.sw) * 4;
+    std::vector<std::uint8_t> out(pitch * std::size_t(c.sh), 0xAA);
+    scale_frame(out.data(), pitch, fit, frame, c.mode);
+    std::size_t wrong_inside = 0, touched_outside = 0;
+    for (int y = 0; y < c.sh; ++y)
+        for (int x = 0; x < c.sw; ++x) {
+            const bool inside = x >= fit.x && x < fit.x + fit.w && y >= fit.y && y < fit.y + fit.h;
+            const std::uint32_t v = word(out, pitch, x, y);
+            wrong_inside += inside && v != colour;
+            touched_outside += !inside && v != 0xAAAAAAAA;
+        }
+    EXPECT_EQ(wrong_inside, 0u);
+    EXPECT_EQ(touched_outside, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Screen,
+    testing::Values(ScreenCase{1024, 768, kSharp}, ScreenCase{1920, 1200, kSharp},
+                    ScreenCase{3840, 2160, kSharp}, ScreenCase{1366, 768, kSharp},
+                    ScreenCase{800, 1000, kSharp}, ScreenCase{320, 240, kSharp},
+                    ScreenCase{1024, 768, kWhole}, ScreenCase{3840, 2160, kWhole},
+                    ScreenCase{400, 300, kWhole}, ScreenCase{1920, 1200, kNearest}),
+    [](const auto& info) {
+        return std::to_string(info.param.sw) + "x" + std::to_string(info.param.sh) +
+               mode_name(info.param.mode);
+    });
+
+raster::Surface random_frame(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    raster::Surface f = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            raster::set_pixel(f, x, y, rng() & 0xFFFF);
+    return f;
+}
+
+std::uint32_t expanded(const raster::Surface& f, int x, int y) {
+    std::uint32_t p = 0;
+    raster::get_pixel(f, x, y, p);
+    const raster::Rgb c = raster::rgb_from_pixel(f, p);
+    return std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+}
+
+struct WholeCase {
+    int sw, sh;
+    ScaleMode mode;
+    Rect expected;
+};
+
+class WholeFactor : public testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeFactor, GivesExactBlocksInEveryMode) {
+    const WholeCase& c = GetParam();
+    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
+    ASSERT_EQ(fit, c.expected);
+    const raster::Surface frame = random_frame(5);
+    const std::size_t pitch = std::size_t(fit.w) * 4;
+    std::vector<std::uint8_t> out(pitch * std::size_t(fit.h));
+    scale_frame(out.data(), pitch, {0, 0, fit.w, fit.h}, frame, c.mode);
+    const int k = fit.w / 640;
+    std::size_t wrong = 0;
+    for (int y = 0; y < fit.h; ++y)
+        for (int x = 0; x < fit.w; ++x)
+            wrong += word(out, pitch, x, y) != expanded(frame, x / k, y / k);
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WholeFactor,
+                         testing::Values(WholeCase{1280, 960, kSharp, {0, 0, 1280, 960}},
+                                         WholeCase{1280, 960, kWhole, {0, 0, 1280, 960}},
+                                         WholeCase{1280, 960, kNearest, {0, 0, 1280, 960}},
+                                         WholeCase{1920, 1080, kSharp, {320, 60, 1280, 960}},
+                                         WholeCase{1920, 1080, kWhole, {320, 60, 1280, 960}},
+                                         WholeCase{1920, 1080, kNearest, {320, 60, 1280, 960}},
+                                         WholeCase{640, 480, kSharp, {0, 0, 640, 480}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.sw) + "x" +
+                                    std::to_string(info.param.sh) + mode_name(info.param.mode);
+                         });
+
+// Each channel of a within one of b's.
+bool near(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1)
+            return false;
+    return a >> 24 == b >> 24;
+}
+
+TEST(ScaleFrame, SharpBlendsOnlyWhereASourceEdgeFallsInsideAScreenPixel) {
+    // Red, green and blue onto five screen pixels, 5/3 each: the second covers 0.4 of red and
+    // 0.2 of green, the fourth 0.2 of green and 0.4 of blue; the rest one colour each.
+    raster::Surface frame = raster::Surface::create(3, 1, raster::PixelFormat::Xrgb8888);
+    raster::set_pixel(frame, 0, 0, 0xFF0000);
+    raster::set_pixel(frame, 1, 0, 0x00FF00);
+    raster::set_pixel(frame, 2, 0, 0x0000FF);
+    std::vector<std::uint8_t> out(5 * 4);
+    scale_frame(out.data(), 5 * 4, {0, 0, 5, 1}, frame);
+    const std::uint32_t expected[5] = {0xFF0000, 0xAA5500, 0x00FF00, 0x0055AA, 0x0000FF};
+    for (int x = 0; x < 5; ++x)
+        EXPECT_TRUE(near(word(out, 20, x, 0), expected[x]))
+            << x << ": " << std::hex << word(out, 20, x, 0);
+}
+
+TEST(ScaleFrame, BelowOneEachScreenPixelIsTheAverageOfWhatItCovers) {
+    // 4 x 2 onto 2 x 1: each screen pixel the mean of a 2 x 2 block.
+    raster::Surface frame = raster::Surface::create(4, 2, raster::PixelFormat::Xrgb8888);
+    const std::uint32_t px[2][4] = {{0x000000, 0xFF0000, 0x00FF00, 0x00FF00},
+                                    {0xFF0000, 0xFF0000, 0x0000FF, 0x000000}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            raster::set_pixel(frame, x, y, px[y][x]);
+    std::vector<std::uint8_t> out(2 * 4);
+    scale_frame(out.data(), 8, {0, 0, 2, 1}, frame);
+    EXPECT_TRUE(near(word(out, 8, 0, 0), 0xBF0000)) << std::hex << word(out, 8, 0, 0);
+    EXPECT_TRUE(near(word(out, 8, 1, 0), 0x007F40)) << std::hex << word(out, 8, 1, 0);
+}
+
+TEST(FrameScaler, KeptWeightsAndRowsFollowTheFrameAndTheSizes) {
+    const raster::Surface a = random_frame(1), b = random_frame(2);
+    FrameScaler kept;
+    for (const auto& [frame, w, h] : {std::tuple{&a, 1024, 768}, std::tuple{&b, 1024, 768},
+                                      std::tuple{&a, 1600, 1200}, std::tuple{&b, 400, 300}}) {
+        const std::size_t pitch = std::size_t(w) * 4;
+        std::vector<std::uint8_t> once(pitch * std::size_t(h)), again(once.size());
+        scale_frame(once.data(), pitch, {0, 0, w, h}, *frame);
+        kept.scale(again.data(), pitch, {0, 0, w, h}, *frame);
+        EXPECT_TRUE(once == again) << w << "x" << h;
+    }
 }
 
 TEST(AddDirty, MergesOverlapsDropsCoveredAndKeepsDisjoint) {

@@ -43,26 +43,6 @@ Surface deep_copy(const Surface& src) {
     return out;
 }
 
-Rect fit_frame(int w, int h, int sw, int sh) {
-    if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0)
-        return {};
-    int dw, dh;
-    const int k = std::min(sw / w, sh / h);
-    if (k >= 2) {
-        dw = w * k;
-        dh = h * k;
-    } else if (std::int64_t(sw) * h <= std::int64_t(sh) * w) {
-        dw = sw;
-        dh = int(std::int64_t(h) * sw / w);
-    } else {
-        dh = sh;
-        dw = int(std::int64_t(w) * sh / h);
-    }
-    dw = std::max(dw, 1);
-    dh = std::max(dh, 1);
-    return Rect{(sw - dw) / 2, (sh - dh) / 2, dw, dh};
-}
-
 void add_dirty(std::vector<Rect>& set, const Rect& r) {
     if (r.empty())
         return;
@@ -91,15 +71,6 @@ void add_dirty(std::vector<Rect>& set, const Rect& r) {
             all = raster::unite(all, o);
         set.assign(1, all);
     }
-}
-
-
-void scale_frame(std::uint8_t* dst, std::size_t pitch, const Rect& d, const Surface& frame) {
-    if (d.empty() || frame.empty())
-        return;
-    // The raster core's stretch: converted and scaled in one pass, whole factors on fast paths.
-    Surface out = Surface::view(dst, d.x + d.w, d.y + d.h, pitch, PixelFormat::Xrgb8888);
-    raster::stretch(out, d, frame, frame.bounds(), raster::Rop::SrcCopy);
 }
 
 } // namespace host::detail
