@@ -185,6 +185,7 @@ class Helper:
             self.proc.stdin.write("quit\n")
             self.proc.stdin.close()
             self.proc.wait(5)
+        self.proc.stdout.close()
 
 
 def start(x, argv, env=None):

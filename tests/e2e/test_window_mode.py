@@ -1,11 +1,14 @@
 """--window: each program in a decorated, resizable window of its own, which it takes for its
-screen; resized three times while it runs, the art fills each new size and keeps moving.
+screen; resized three times while it runs, the art fills each new size and keeps moving. The
+pointer is hidden over that window only, and glimmer away from the focus stops as it does full
+screen.
 
 Usage: test_window_mode.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
 """
 
 import signal
 import sys
+import time
 import unittest
 
 import modes
@@ -19,10 +22,19 @@ class WindowMode(unittest.TestCase):
         for program, path in modes.PROGRAMS.items():
             with self.subTest(program=program), XSession(1280, 1024) as x:
                 proc = modes.start(x, [path, "--window"])
+                helper = modes.Helper(x, 64, 64)  # another window, at (10, 10)
                 try:
                     window = x.wait_for(lambda: modes.window_named(x, program), timeout=15)
                     self.assertIsNotNone(window, "no window titled " + program)
                     modes.wait_filling(x, program, window, (1024, 768))
+                    # The pointer is hidden over the program's window only.
+                    g = modes.geometry(x, window)
+                    x.xdotool("mousemove", str(g[0] + 500), str(g[1] + 400))
+                    self.assertTrue(x.wait_for(lambda: helper.cursor_pixels() == 0, timeout=2))
+                    x.xdotool("mousemove", "1270", "1010")
+                    self.assertTrue(x.wait_for(lambda: helper.cursor_pixels() > 0, timeout=2))
+                    if program == "glimmer":
+                        self.focus_away_and_back(x, window, helper.id)
                     for w, h in SIZES:
                         x.xdotool("windowsize", str(window), str(w), str(h))
                         shot, seen = modes.wait_filling(x, program, window, (w, h))
@@ -34,6 +46,21 @@ class WindowMode(unittest.TestCase):
                     self.assertEqual(status, 0, proc.stderr.read().decode())
                 finally:
                     modes.stop(proc)
+                    helper.close()
+
+    def focus_away_and_back(self, x, window, other):
+        """Away from the focus glimmer's surfaces are lost and it stops drawing, as full screen;
+        back in it, it restores them and goes on."""
+        x.xdotool("windowfocus", "--sync", str(other))
+
+        def still():
+            a = modes.shot_of(x, window)
+            time.sleep(0.3)
+            return modes.shot_of(x, window).region_differs(a, 0, 0, a.width, a.height) == 0
+
+        self.assertTrue(x.wait_for(still, timeout=5), "glimmer draws on without the focus")
+        x.xdotool("windowfocus", "--sync", str(window))
+        self.assertTrue(modes.moving(x, window, modes.shot_of(x, window)), "glimmer stays still")
 
 
 if __name__ == "__main__":

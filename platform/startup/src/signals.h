@@ -5,9 +5,8 @@
 namespace startup {
 
 // Installs the handlers for the rest of the process and returns the pipe's read end
-// (non-blocking), or -1 when no pipe could be made (the signals then keep their default).
-// Other threads started later (SDL's) must not take the signals from the main thread, whose
-// wait they cut short, so they are blocked there while the caller keeps them.
+// (non-blocking), or -1 when no pipe could be made (the signals then keep their default). The
+// programs run on one thread, so a signal also cuts short the poll that thread waits in.
 int install_end_signals();
 
 } // namespace startup
