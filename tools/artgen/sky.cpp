@@ -147,9 +147,9 @@ double lumps(double x, std::uint32_t seed, int count, double height) {
     return most;
 }
 
-// The clouds of a scene. Each may have a dense heart along a row: there the puffs are wholly
-// opaque for at least 4 rows each way (10 with the heart's own puffs) and look alike, dark and
-// unlit, fading to their own looks over the next rows by a frayed, wandering edge.
+// The clouds of a scene. A cloud may have a dense heart along a row: the heart's own puffs cover
+// the rows within 4 of it wholly, and there every puff takes the heart's dark, unlit look, which
+// gives way to the puff's own over the next rows by a frayed, wandering edge.
 class Clouds {
   public:
     Clouds(std::uint64_t seed, const CloudLook& look) : rng_(seed), look_(look) {}
