@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "probe.h"
+#if STARFALL_HOST_WAYLAND
+#include "wayland.h"
+#endif
 #if STARFALL_HOST_X11
 #include "x11.h"
 #endif
@@ -49,6 +52,17 @@ bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
             why_not = choice.what + ": XDG_RUNTIME_DIR is not set";
             return false;
         }
+#if STARFALL_HOST_WAYLAND
+        // A socket handed over in WAYLAND_SOCKET is SDL's to take, and can be taken only once.
+        if (env("WAYLAND_SOCKET").empty()) {
+            why_not = probe_wayland(wayland.empty() ? "wayland-0" : wayland, env("XDG_RUNTIME_DIR"),
+                                    kProbeMs);
+            if (!why_not.empty()) {
+                why_not = choice.what + ": " + why_not;
+                return false;
+            }
+        }
+#endif
     } else if (!named.empty()) {
         choice = {named, "video driver " + quoted(named)};
     } else {
@@ -77,9 +91,14 @@ bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
 
 void drop_log(void*, int, SDL_LogPriority, const char*) {}
 
+bool places_by_fullscreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "wayland";
+}
+
 } // namespace
 
-bool open_display(DisplayInfo& info, std::string& why_not) {
+bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
     why_not.clear();
     // Failures reach the user as one line from the start-up code, not as SDL's log.
     SDL_LogSetOutputFunction(drop_log, nullptr);
@@ -94,10 +113,11 @@ bool open_display(DisplayInfo& info, std::string& why_not) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Over the environment, which SDL would otherwise prefer to a hint.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, choice.driver.c_str(), SDL_HINT_OVERRIDE);
-    // The programs read keys, never composed text, so the X input method need not parse the
-    // locale's compose table, a sixth of every start. A compose file the user chose is kept.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (choice.driver == "x11") {
+        // The programs read keys, never composed text, so the X input method need not parse the
+        // locale's compose table, a sixth of every start. A compose file the user chose is kept.
+        // Not on Wayland, where xkbcommon would complain that /dev/null is no compose file.
+        setenv("XCOMPOSEFILE", "/dev/null", 0);
 #if STARFALL_HOST_X11
         end_on_lost_connection(env("DISPLAY"));
 #endif
@@ -106,6 +126,9 @@ bool open_display(DisplayInfo& info, std::string& why_not) {
         // software GL costs some sixty times the CPU for a few changed rectangles.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // libdecor only draws decorations, and without a plugin for them says so on standard error.
+    if (choice.driver == "wayland" && !decorations)
+        SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why_not = "no usable display (" + choice.what + ": " + SDL_GetError() + ")";
         return false;
@@ -143,6 +166,16 @@ bool open_display(DisplayInfo& info, std::string& why_not) {
 
 void close_display() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::uint32_t covering_flags(int x, int y, int w, int h, int screen_w, int screen_h) {
+    const bool covers = x == 0 && y == 0 && w == screen_w && h == screen_h;
+    return covers && places_by_fullscreen() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+}
+
+void cover_screen(SDL_Window* window) {
+    if (places_by_fullscreen())
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 } // namespace host::sdl

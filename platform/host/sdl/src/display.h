@@ -1,7 +1,10 @@
 #pragma once
 // Opening SDL's video on a display that shows something, or one line saying why there is none.
 
+#include <cstdint>
 #include <string>
+
+struct SDL_Window;
 
 namespace host::sdl {
 
@@ -14,7 +17,16 @@ struct DisplayInfo {
 // names (any, dummy included), else X11 where DISPLAY is set, else Wayland where
 // WAYLAND_DISPLAY is. False when it is not usable, why_not then being one line
 // "no usable display (...)" naming the display tried; SDL's own messages are kept silent.
-bool open_display(DisplayInfo& info, std::string& why_not);
+// Without decorations (every window borderless), SDL's Wayland driver does without libdecor.
+bool open_display(DisplayInfo& info, std::string& why_not, bool decorations = false);
 void close_display();
+
+// A Wayland client cannot place its windows: one at (0, 0) of the screen's size is put where the
+// shell has room, below its panel. There a window covers the screen in the full-screen state;
+// elsewhere its place and size do, and these add nothing.
+// The flags to create a window with at x, y of w x h, on a screen of screen_w x screen_h.
+std::uint32_t covering_flags(int x, int y, int w, int h, int screen_w, int screen_h);
+// For a window just placed at (0, 0) at the screen's size.
+void cover_screen(SDL_Window* window);
 
 } // namespace host::sdl
