@@ -271,9 +271,12 @@ class SdlHost final : public Host {
 
     void message_box(std::string_view caption, std::string_view text) override {
         const std::string c(caption), t(text);
+        // Where no box can be shown (SDL's X11 box needs the X core fonts), the text still
+        // reaches the user, with the reason.
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), nullptr) !=
             0)
-            std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+            std::fprintf(stderr, "%s: %s (no message box could be shown: %s)\n", c.c_str(),
+                         t.c_str(), SDL_GetError());
     }
 
     void debug_output(std::string_view) override {}
