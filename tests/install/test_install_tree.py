@@ -33,6 +33,11 @@ def options_of(program):
     return set(re.findall(r"^\s+(--[a-z][a-z-]*)", out, re.M))
 
 
+def option_names(args):
+    """'--window=640x480 --root' -> {'--window', '--root'}."""
+    return {a.split("=")[0] for a in args.split() if a.startswith("-")}
+
+
 class InstallTree(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -74,9 +79,9 @@ class InstallTree(unittest.TestCase):
                 command, _, args = fields["Exec"].partition(" ")
                 self.assertEqual(command, p)
                 self.assertEqual(fields["Icon"], p)
-                self.assertEqual(args, "--window")
+                self.assertLessEqual(option_names(args), options_of(self.path(f"games/{p}")))
 
-    def test_screensaver_settings_parse(self):
+    def test_screensaver_settings_parse_and_name_real_options(self):
         for p in GAMES:
             with self.subTest(program=p):
                 root = ET.parse(self.path(f"share/xscreensaver/config/{p}.xml")).getroot()
@@ -85,7 +90,11 @@ class InstallTree(unittest.TestCase):
                 self.assertTrue(root.get("_label"))
                 self.assertTrue(root.findtext("_description", "").strip())
                 commands = [c.get("arg") for c in root.iter("command")]
-                self.assertEqual(commands, ["--root"])
+                self.assertIn("--root", commands)
+                args = " ".join(commands + [e.get(k) or "" for e in root.iter()
+                                            for k in ("arg", "arg-set", "arg-unset")])
+                self.assertLessEqual(option_names(args.replace("%", "")),
+                                     options_of(self.path(f"games/{p}")))
 
     def test_manual_pages_list_the_programs_options(self):
         pages = [(f"games/{p}", f"share/man/man6/{p}.6.gz", "6") for p in GAMES]
