@@ -113,6 +113,38 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(r.stdout, "")
                     self.assertEqual(r.stderr, f"{name}: {message} (try '{name} --help')\n")
 
+    def test_scale_is_an_option_of_the_exclusive_program_only(self):
+        for name, path in PROGRAMS.items():
+            exclusive = name == "glimmer"
+            with self.subTest(program=name):
+                self.assertEqual("--scale=MODE" in run(path, "--help").stdout, exclusive)
+            for mode in ("sharp", "whole", "nearest"):
+                with self.subTest(program=name, mode=mode):
+                    # Without a display: taken, the program gets as far as looking for one.
+                    r = run(path, f"--scale={mode}")
+                    if exclusive:
+                        self.assertEqual(r.returncode, 1, r.stderr)
+                        self.assertIn("no usable display", r.stderr)
+                    else:
+                        self.assertEqual(r.returncode, 2)
+                        self.assertEqual(r.stderr,
+                                         f"{name}: unknown option '--scale' (try '{name} --help')\n")
+        path = PROGRAMS.get("glimmer")
+        if path is None:
+            return
+        not_a_mode = "--scale: not one of sharp, whole or nearest"
+        for args, message in [
+            (["--scale=blurry"], not_a_mode),
+            (["--scale=Sharp"], not_a_mode),
+            (["--scale="], not_a_mode),
+            (["--scale"], "option '--scale' needs a value (--scale=MODE)"),
+        ]:
+            with self.subTest(args=args):
+                r = run(path, *args)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(r.stderr, f"glimmer: {message} (try 'glimmer --help')\n")
+
     def test_an_existing_window_needs_an_x11_display(self):
         cases = [
             (["--root"], None, None, "--root needs an X11 display, and DISPLAY is not set"),

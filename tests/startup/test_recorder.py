@@ -137,6 +137,28 @@ class Recorder(unittest.TestCase):
         frame = os.path.join(out, f"frame-{flips:05d}.png")
         self.assertEqual(frame565_checksum(rgb_of(frame)), want)
 
+    def test_glimmer_is_filmed_in_the_scale_mode_asked_for(self):
+        # 640 x 480 on 1024 x 768: sharp and nearest fill the screen with different pixels,
+        # whole shows it at 1x in the middle, on black.
+        shown = {}
+        for mode in ("sharp", "whole", "nearest"):
+            out = self.path(f"glimmer-{mode}/")
+            r = run("glimmer", f"--record={out}", "--size=1024x768", "--fps=4", "--seconds=0.5",
+                    f"--scale={mode}")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            shown[mode] = rgb_of(os.path.join(out, "frame-00002.png"))
+
+        def column_lit(rgb, x):
+            return any(rgb[3 * (y * 1024 + x):3 * (y * 1024 + x) + 3] != b"\0\0\0"
+                       for y in range(768))
+
+        for x in (0, 100, 191, 832, 1023):
+            self.assertFalse(column_lit(shown["whole"], x), x)
+            self.assertTrue(column_lit(shown["sharp"], x), x)
+            self.assertTrue(column_lit(shown["nearest"], x), x)
+        self.assertTrue(column_lit(shown["whole"], 192))
+        self.assertNotEqual(shown["sharp"], shown["nearest"])
+
     def test_a_scripted_click_ends_the_recording_of_skiff(self):
         script = self.path("click.txt")
         with open(script, "w") as f:

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     config.title = std::string(kProgram.name);
+    config.scale = options.scale;
     config.end_fd = startup::install_end_signals();
     auto sdl = host::make_sdl_host(config, why);
     if (!sdl) {

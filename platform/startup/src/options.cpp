@@ -16,7 +16,8 @@ struct OptionSpec {
     std::string_view value_name; // shown in the help: "--window[=WxH]"
     std::string_view help;
     std::function<bool(Options&, std::string_view value, std::string& error)> apply;
-    bool recorder = false; // only with --record
+    bool recorder = false;  // only with --record
+    bool exclusive = false; // only for a program that takes the display in a mode of its own
 };
 
 template <typename T> bool parse_number(std::string_view text, T& out, T lo, T hi) {
@@ -56,6 +57,22 @@ const std::vector<OptionSpec>& option_table() {
                  return error = "not a window id (decimal or 0x hex)", false;
              return true;
          }},
+        {"scale", Value::Required, "MODE",
+         "how the display mode is scaled onto the screen: sharp (the default: as large as "
+         "fits, every pixel the same size, blended only along its edges), whole (the largest "
+         "whole factor) or nearest (nearest neighbour, pixels of uneven sizes)",
+         [](Options& o, std::string_view v, std::string& error) {
+             if (v == "sharp")
+                 o.scale = host::ScaleMode::Sharp;
+             else if (v == "whole")
+                 o.scale = host::ScaleMode::Whole;
+             else if (v == "nearest")
+                 o.scale = host::ScaleMode::Nearest;
+             else
+                 return error = "not one of sharp, whole or nearest", false;
+             return true;
+         },
+         false, true},
         {"record", Value::Required, "FILE",
          "run unseen on a virtual clock and write what the screen shows to FILE, an animated "
          "PNG (a folder of numbered PNG files when FILE ends in '/')",
@@ -137,6 +154,11 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
     return lines;
 }
 
+// Whether the program takes the option at all.
+bool offered(const OptionSpec& spec, const ProgramInfo& program) {
+    return !spec.exclusive || program.kind == ProgramKind::Exclusive;
+}
+
 } // namespace
 
 std::optional<Size> parse_size(std::string_view text) {
@@ -165,7 +187,7 @@ std::optional<std::uint64_t> parse_window_id(std::string_view text) {
     return id;
 }
 
-ParseResult parse_options(const std::vector<std::string_view>& args, const ProgramInfo&) {
+ParseResult parse_options(const std::vector<std::string_view>& args, const ProgramInfo& program) {
     Options options;
     std::vector<std::string_view> recorder_only;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -180,8 +202,9 @@ ParseResult parse_options(const std::vector<std::string_view>& args, const Progr
         const std::size_t eq = body.find('=');
         const std::string_view name = body.substr(0, eq);
         const auto& table = option_table();
-        const auto spec = std::find_if(table.begin(), table.end(),
-                                       [&](const OptionSpec& s) { return s.name == name; });
+        const auto spec = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) {
+            return s.name == name && offered(s, program);
+        });
         if (spec == table.end())
             return {std::nullopt, "unknown option '--" + std::string(name) + "'"};
         std::string_view value;
@@ -230,9 +253,12 @@ std::string help_text(const ProgramInfo& program) {
     text += "Ends with " + std::string(program.ends) + ", or Alt+F4.\n\nOptions:\n";
     std::size_t width = 0;
     for (const OptionSpec& spec : option_table())
-        width = std::max(width, spelled(spec).size());
+        if (offered(spec, program))
+            width = std::max(width, spelled(spec).size());
     const std::size_t indent = 2 + width + 2;
     for (const OptionSpec& spec : option_table()) {
+        if (!offered(spec, program))
+            continue;
         const std::string left = spelled(spec);
         const auto lines = wrapped(spec.help, indent < 60 ? 80 - indent : 40);
         text += "  " + left + std::string(width - left.size() + 2, ' ') + lines.front() + "\n";

@@ -23,9 +23,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the recorded screen shows now: the newest window's shown pixels at its place, or an
-// exclusive frame scaled onto the screen as a display shows it; black elsewhere. A window that
-// covers the screen is its own picture; anything else is composed into `screen`.
-const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface& screen) {
+// exclusive frame scaled onto the screen as a display shows it (in `mode`, through `scaler`);
+// black elsewhere. A window that covers the screen is its own picture; anything else is
+// composed into `screen`.
+const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface& screen,
+                                    host::detail::FrameScaler& scaler, host::ScaleMode mode) {
     const host::WindowId id = h.newest_window();
     const auto* state = id ? h.window(id) : nullptr;
     const raster::Surface* shown =
@@ -38,9 +40,9 @@ const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface
         raster::blit(screen, state->x, state->y, *shown, shown->bounds(), raster::Rop::SrcCopy);
     if (state && state->shown && state->exclusive && !h.last_exclusive_frame().empty()) {
         const raster::Surface& frame = h.last_exclusive_frame();
-        const raster::Rect fit =
-            host::detail::fit_frame(frame.width(), frame.height(), screen.width(), screen.height());
-        host::detail::scale_frame(screen.data(), screen.stride(), fit, frame);
+        const raster::Rect fit = host::detail::fit_frame(frame.width(), frame.height(),
+                                                         screen.width(), screen.height(), mode);
+        scaler.scale(screen.data(), screen.stride(), fit, frame, mode);
     }
     return screen;
 }
@@ -133,6 +135,7 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
     Progress progress(program.name, total);
     int taken = 0;
     std::string failure;
+    host::detail::FrameScaler scaler;
     // Frame k shows the screen at k / fps seconds: the picture of the interval [from, to) of
     // the clock that holds that moment.
     h.on_clock = [&](std::uint64_t from, std::uint64_t to) {
@@ -140,7 +143,7 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
         const raster::Surface* picture = nullptr;
         while (taken < total && std::uint64_t(taken) * 1000 < to * std::uint64_t(options.fps)) {
             if (!picture)
-                picture = &shown_screen(h, screen);
+                picture = &shown_screen(h, screen, scaler, options.scale);
             if (series) {
                 std::string error;
                 stills.push_back(png::encode(*picture, &error));

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 
 #include "host/host.h"
 #include "host/sdl.h"
+#include "pixels.h"
 #include "xvfb.h"
 
 namespace {
@@ -159,6 +161,45 @@ TEST_P(SdlHostOnXvfb, ExclusiveFramesAreScaledSharpAndCentred) {
     EXPECT_EQ(s.pixel(991, 683), 0x0000FFu);
     for (auto [x, y] : {std::pair{31, 300}, {992, 300}, {500, 83}, {500, 684}, {0, 0}})
         EXPECT_EQ(s.pixel(x, y), 0u) << "border at " << x << "," << y;
+}
+
+// 640 x 480 on 1024 x 768 is 1.6x: what reaches the screen is the scaler's sharp pixels, on
+// either path.
+TEST_P(SdlHostOnXvfb, ExclusiveFramesAtAFractionalFactorAreTheScalersSharpPixels) {
+    const host::WindowId w = covering_window([](raster::Surface&) {});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(h_->enter_exclusive(w, 640, 480));
+    raster::Surface frame = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
+    std::uint32_t seed = 11;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // One-pixel columns and rows of colour over a noisy ground.
+            const std::uint32_t p = x % 7 == 0 ? 0xFFE0 : y % 5 == 0 ? 0x07FF : seed >> 16;
+            raster::set_pixel(frame, x, y, p);
+        }
+    const std::size_t pitch = 1024 * 4;
+    std::vector<std::uint8_t> expected(pitch * 768);
+    host::detail::scale_frame(expected.data(), pitch, {0, 0, 1024, 768}, frame,
+                              host::ScaleMode::Sharp);
+    const auto differing = [&](const xtest::Shot& s) {
+        std::size_t n = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                std::uint32_t want;
+                std::memcpy(&want, expected.data() + std::size_t(y) * pitch + std::size_t(x) * 4,
+                            4);
+                n += s.pixel(x, y) != (want & 0xFFFFFF);
+            }
+        return n;
+    };
+    xtest::Shot s;
+    ASSERT_TRUE(settle(*h_, [&] {
+        h_->present_exclusive(w, frame);
+        s = shot();
+        return !s.rgb.empty() && s.pixel(0, 0) == 0xFFFF00 && s.pixel(1023, 767) != 0;
+    })) << "the exclusive frame never reached the screen";
+    EXPECT_EQ(differing(s), 0u);
 }
 
 TEST_P(SdlHostOnXvfb, ExclusiveModeCoversTheScreenAndLeavingItRestoresTheWindow) {

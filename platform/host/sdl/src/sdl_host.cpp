@@ -534,7 +534,8 @@ class SdlHost final : public Host {
 
     void show_frame_surface(Window& w, const raster::Surface& frame) {
         SDL_Surface* s = w.surface;
-        const Rect fit = detail::fit_frame(frame.width(), frame.height(), s->w, s->h);
+        const Rect fit =
+            detail::fit_frame(frame.width(), frame.height(), s->w, s->h, config_.scale);
         const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
         const bool direct = s->format->format == SDL_PIXELFORMAT_RGB888;
         if (w.borders_stale || fit.w != w.frame_w || fit.h != w.frame_h) {
@@ -542,12 +543,12 @@ class SdlHost final : public Host {
             w.borders_stale = true;
         }
         if (direct) {
-            detail::scale_frame(static_cast<std::uint8_t*>(s->pixels), std::size_t(s->pitch), fit,
-                                frame);
+            scaler_.scale(static_cast<std::uint8_t*>(s->pixels), std::size_t(s->pitch), fit, frame,
+                          config_.scale);
         } else {
             staging_.resize(std::size_t(fit.w) * std::size_t(fit.h) * 4);
-            detail::scale_frame(staging_.data(), std::size_t(fit.w) * 4, {0, 0, fit.w, fit.h},
-                                frame);
+            scaler_.scale(staging_.data(), std::size_t(fit.w) * 4, {0, 0, fit.w, fit.h}, frame,
+                          config_.scale);
             auto* dst = static_cast<std::uint8_t*>(s->pixels) + std::size_t(fit.y) * s->pitch +
                         std::size_t(fit.x) * s->format->BytesPerPixel;
             SDL_ConvertPixels(fit.w, fit.h, SDL_PIXELFORMAT_RGB888, staging_.data(), fit.w * 4,
@@ -567,28 +568,33 @@ class SdlHost final : public Host {
     }
 
     void show_frame_rendered(Window& w, const raster::Surface& frame) {
-        if (!w.frame_texture || w.frame_w != frame.width() || w.frame_h != frame.height()) {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+        const Rect fit = detail::fit_frame(frame.width(), frame.height(), ow, oh, config_.scale);
+        // The renderer copies whole factors and nearest neighbour itself; other factors are
+        // scaled here, into a texture of the screen's size.
+        const bool here = config_.scale != ScaleMode::Nearest &&
+                          (fit.w % frame.width() != 0 || fit.h % frame.height() != 0);
+        const int tw = here ? fit.w : frame.width(), th = here ? fit.h : frame.height();
+        if (!w.frame_texture || w.frame_w != tw || w.frame_h != th) {
             if (w.frame_texture)
                 SDL_DestroyTexture(w.frame_texture);
-            w.frame_texture =
-                SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  frame.width(), frame.height());
+            w.frame_texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
+                                                SDL_TEXTUREACCESS_STREAMING, tw, th);
             if (!w.frame_texture)
                 return;
             SDL_SetTextureScaleMode(w.frame_texture, SDL_ScaleModeNearest);
-            w.frame_w = frame.width();
-            w.frame_h = frame.height();
+            w.frame_w = tw;
+            w.frame_h = th;
         }
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(w.frame_texture, nullptr, &pixels, &pitch) != 0)
             return;
-        detail::scale_frame(static_cast<std::uint8_t*>(pixels), std::size_t(pitch),
-                            {0, 0, frame.width(), frame.height()}, frame);
+        scaler_.scale(static_cast<std::uint8_t*>(pixels), std::size_t(pitch), {0, 0, tw, th}, frame,
+                      config_.scale);
         SDL_UnlockTexture(w.frame_texture);
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
-        const SDL_Rect dst = sdl_rect(detail::fit_frame(frame.width(), frame.height(), ow, oh));
+        const SDL_Rect dst = sdl_rect(fit);
         SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
         SDL_RenderClear(w.renderer);
         SDL_RenderCopy(w.renderer, w.frame_texture, nullptr, &dst);
@@ -745,6 +751,7 @@ class SdlHost final : public Host {
     bool initialised_ = false;
     std::vector<SDL_Rect> rects_;
     std::vector<std::uint8_t> staging_;
+    detail::FrameScaler scaler_; // exclusive frames onto the screen
 #if STARFALL_HOST_X11
     std::unique_ptr<sdl::X11Wait> x11_;
 #endif

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/scale.h"
 #include "startup/program.h"
 
 namespace startup {
@@ -25,6 +26,9 @@ struct Options {
     std::optional<Size> window;             // --window[=WxH]: a window of its own
     bool root = false;                      // --root: the root or XScreenSaver's window
     std::optional<std::uint64_t> window_id; // --window-id: an existing X window
+
+    // --scale: how an exclusive mode's frames are scaled onto the screen, shown or recorded.
+    host::ScaleMode scale = host::ScaleMode::Sharp;
 
     // The recorder: the program runs on a virtual clock, unseen, and its screen is written as an
     // animation (or a numbered PNG series when record ends in '/').

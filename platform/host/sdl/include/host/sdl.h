@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/scale.h"
 
 namespace host {
 
@@ -28,6 +29,7 @@ struct SdlConfig {
     int window_w = 1024, window_h = 768; // Placement::Window
     std::uint64_t existing_window = 0;   // Placement::ExistingWindow
     std::string title;                   // Placement::Window: the windows' title
+    ScaleMode scale = ScaleMode::Sharp;  // how exclusive frames are scaled onto the screen
     // Readable when the process has been asked to end (the start-up code's signal pipe): each
     // byte read from it is an EndRequested event, and every wait wakes for it. -1 for none.
     int end_fd = -1;
