@@ -2,8 +2,8 @@
 program draws into the saver's window, which it fills, makes no window of its own, and ends
 within a second with status 0 when the saver goes away.
 
-The daemon runs as nobody with a home of its own (it refuses to start display programs as
-root); the test is a child subreaper, so the programs that the daemon's graphics process leaves
+The daemon runs with a home of its own, as nobody when the test runs as root (it refuses to start
+display programs as root); the test is a child subreaper, so the programs that the daemon's graphics process leaves
 behind when it is ended are reaped here and their status is seen.
 
 Usage: test_xscreensaver.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
@@ -22,7 +22,8 @@ import unittest
 import modes
 from xsession import XSession
 
-USER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+# As root, the daemon and so the programs run as nobody; otherwise as whoever runs the test.
+USER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
 ORDER = ["skiff", "reel", "glimmer"]
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -66,14 +67,15 @@ class XScreenSaver(unittest.TestCase):
         programs = {p: os.path.abspath(modes.PROGRAMS[p]) for p in ORDER}
         for p, path in programs.items():
             readable = subprocess.run(USER + ["test", "-x", path]).returncode == 0
-            self.assertTrue(readable, f"{path} is not executable by nobody, as whom the daemon runs it")
+            self.assertTrue(readable, f"{path} is not executable by the daemon's user {USER}")
         ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
         home = tempfile.mkdtemp(prefix="starfall-xss-")
         try:
             with open(os.path.join(home, ".xscreensaver"), "w") as f:
                 f.write(settings(programs))
-            shutil.chown(home, "nobody", "nogroup")
-            shutil.chown(os.path.join(home, ".xscreensaver"), "nobody", "nogroup")
+            if USER:
+                shutil.chown(home, "nobody", "nogroup")
+                shutil.chown(os.path.join(home, ".xscreensaver"), "nobody", "nogroup")
             with XSession(1024, 768) as x:
                 env = x.env()
                 env["HOME"] = home
