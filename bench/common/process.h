@@ -3,6 +3,7 @@
 // (the X server's work is part of every presenting path's cost), and a child process that reports
 // a plain result back through a pipe, so that SDL starts fresh in it and its CPU time is its own.
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,32 @@ inline double cpu_seconds() {
     return cpu_seconds(u);
 }
 
-// CPU seconds another running process has used so far, 0 when it cannot be read.
+// CPU seconds another running process has used so far, 0 when it cannot be read: the sum of
+// its threads' run times in nanoseconds from /proc/PID/task/*/schedstat (the clock ticks of
+// /proc/PID/stat are 10 ms, too coarse for a few seconds of a mostly idle program), else the
+// ticks.
 inline double process_cpu_seconds(pid_t pid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(task.c_str())) {
+        unsigned long long ns = 0;
+        bool any = false;
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9')
+                continue;
+            FILE* f = std::fopen((task + "/" + e->d_name + "/schedstat").c_str(), "r");
+            if (!f)
+                continue;
+            unsigned long long run = 0;
+            if (std::fscanf(f, "%llu", &run) == 1) {
+                ns += run;
+                any = true;
+            }
+            std::fclose(f);
+        }
+        closedir(d);
+        if (any)
+            return double(ns) * 1e-9;
+    }
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) {

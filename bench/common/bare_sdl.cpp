@@ -1,0 +1,122 @@
+// The bare SDL2 program the sprite programs are measured against: a borderless window the size
+// of the screen, through SDL's window surface (the host's default path), twelve 71 x 71 squares
+// and one 400 x 16 line of "text" drawn and presented per tick, 100 ticks a second, until it is
+// ended by a signal or a left click. With --flip it stands for glimmer instead: a 640 x 480 frame
+// changed and scaled by the largest whole factor that fits into the centre of the window, 60
+// frames a second.
+//
+//   bare_sdl              run until ended
+//   bare_sdl --flip       the same with glimmer's frames
+//   bare_sdl --first-frame  print "first picture MS ms" (after the moment in STARFALL_T0_NS,
+//                           CLOCK_MONOTONIC nanoseconds) once the first frame is presented, end
+
+#include <SDL.h>
+
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+double ms_since_start() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double now = double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    const char* t0 = std::getenv("STARFALL_T0_NS");
+    return t0 ? (now - std::strtod(t0, nullptr)) / 1e6 : 0.0;
+}
+
+void fill(SDL_Surface* s, const SDL_Rect& r, std::uint32_t c) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        auto* row = static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch) +
+                    std::size_t(r.x) * 4;
+        for (int x = 0; x < r.w; ++x)
+            std::memcpy(row + std::size_t(x) * 4, &c, 4);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool first_frame = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
+    const bool flip = argc > 1 && std::strcmp(argv[1], "--flip") == 0;
+    signal(SIGTERM, [](int) { g_stop = 1; });
+    signal(SIGINT, [](int) { g_stop = 1; });
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return 1;
+    const int w = mode.w, h = mode.h;
+    SDL_Window* win =
+        SDL_CreateWindow("bare", 0, 0, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    SDL_Surface* s = win ? SDL_GetWindowSurface(win) : nullptr;
+    if (!s)
+        return 1;
+    SDL_FillRect(s, nullptr, 0);
+    SDL_UpdateWindowSurface(win);
+
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(flip ? 16667 : 10000);
+    auto deadline = Clock::now();
+    std::vector<SDL_Rect> rects;
+    SDL_Surface* frame =
+        flip ? SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_RGB888) : nullptr;
+    const int k = std::max(1, std::min(w / 640, h / 480));
+    const SDL_Rect fit{(w - 640 * k) / 2, (h - 480 * k) / 2, 640 * k, 480 * k};
+    for (int t = 0; !g_stop; ++t) {
+        rects.clear();
+        if (frame) {
+            SDL_FillRect(frame, nullptr, 0);
+            for (int i = 0; i < 12; ++i) {
+                const SDL_Rect r{int(next() % (640 - 71)), int(next() % (480 - 71)), 71, 71};
+                fill(frame, r, next() & 0xFFFFFF);
+            }
+            SDL_Rect to = fit;
+            SDL_BlitScaled(frame, nullptr, s, &to);
+            SDL_UpdateWindowSurfaceRects(win, &fit, 1);
+        } else {
+            for (int i = 0; i < 12; ++i) {
+                const SDL_Rect r{int(next() % std::uint32_t(w - 71)),
+                                 int(next() % std::uint32_t(h - 71)), 71, 71};
+                fill(s, r, next() & 0xFFFFFF);
+                rects.push_back(r);
+            }
+            const SDL_Rect line{200, std::min(1000, h - 40), 400, 16};
+            for (int x = 0; x < line.w; x += 8)
+                fill(s, {line.x + x, line.y, 8, line.h}, ((x / 8 + t) % 3) ? 0xFFFFFF : 0x000000);
+            rects.push_back(line);
+            SDL_UpdateWindowSurfaceRects(win, rects.data(), int(rects.size()));
+        }
+        if (first_frame) {
+            std::printf("first picture %.1f ms\n", ms_since_start());
+            break;
+        }
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
+                g_stop = 1;
+        deadline += period;
+        std::this_thread::sleep_until(deadline);
+    }
+    SDL_FreeSurface(frame);
+    SDL_DestroyWindow(win);
+    SDL_Quit();
+    return 0;
+}
