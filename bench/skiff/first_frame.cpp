@@ -3,6 +3,10 @@
 // handed to the display. Prints, in ms after the moment in STARFALL_T0_NS (CLOCK_MONOTONIC
 // nanoseconds, set by whoever started it): main, window created, first present, first frame
 // with the picture shown; then ends.
+//
+// With --all-slots it runs on instead: once its window is shown, the program's own DoCreate
+// fills every slot, so that the whole-process CPU can be measured with all slots in play from
+// the first seconds on, and it ends as the program does (a left click).
 
 #include <time.h>
 #include <unistd.h>
@@ -13,9 +17,27 @@
 #include <memory>
 #include <string>
 
+#include <owl/applicat.h>
+
 #include <host/sdl.h>
 #include <win32.h>
 #include <win32/platform.h>
+
+#include "sprites/spritewin.h"
+
+#ifndef FIRST_FRAME_SLOTS
+#error "FIRST_FRAME_SLOTS: the program's slot capacity"
+#endif
+
+// The window's sprite table as the programs' window classes, derived from it, see it.
+struct TZSpriteWindowProbe {
+    template <int S> struct View : TZSpriteWindow<S> {
+        static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) { return w; }
+    };
+    template <int S> static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) {
+        return View<S>::table(w);
+    }
+};
 
 namespace {
 
@@ -29,8 +51,8 @@ double ms_since_start() {
 
 class NotingHost : public host::Host {
   public:
-    NotingHost(std::unique_ptr<host::Host> inner, double main_ms)
-        : inner_(std::move(inner)), main_ms_(main_ms) {}
+    NotingHost(std::unique_ptr<host::Host> inner, double main_ms, bool all_slots)
+        : inner_(std::move(inner)), main_ms_(main_ms), all_slots_(all_slots) {}
 
     int screen_width() const override { return inner_->screen_width(); }
     int screen_height() const override { return inner_->screen_height(); }
@@ -53,7 +75,7 @@ class NotingHost : public host::Host {
         inner_->present(window, dirty);
         if (first_ms_ < 0)
             first_ms_ = ms_since_start();
-        if (!painted(window))
+        if (all_slots_ || !painted(window))
             return;
         // Until the display has it all.
         for (int wait = inner_->flush_presents(); wait >= 0; wait = inner_->flush_presents())
@@ -78,11 +100,27 @@ class NotingHost : public host::Host {
     }
     void debug_output(std::string_view text) override { inner_->debug_output(text); }
     bool wait_event(host::Event& event, int timeout_ms) override {
+        if (all_slots_ && !filled_)
+            fill_slots();
         return inner_->wait_event(event, timeout_ms);
     }
     bool timers_available() const override { return inner_->timers_available(); }
 
   private:
+    using Window = TZSpriteWindow<FIRST_FRAME_SLOTS>;
+
+    void fill_slots() {
+        auto* app = dynamic_cast<TApplication*>(::Module);
+        Window* w =
+            app && app->GetMainWindow() ? dynamic_cast<Window*>(app->GetMainWindow()) : nullptr;
+        if (!w || !w->HWindow || !IsWindowVisible(w->HWindow))
+            return;
+        auto& t = TZSpriteWindowProbe::table(*w);
+        while (t.NUM_SPRITES < FIRST_FRAME_SLOTS)
+            w->DoCreate(t.NUM_SPRITES);
+        filled_ = true;
+    }
+
     bool painted(host::WindowId window) {
         const raster::Surface* s = inner_->framebuffer(window);
         if (!s)
@@ -99,16 +137,18 @@ class NotingHost : public host::Host {
 
     std::unique_ptr<host::Host> inner_;
     double main_ms_ = 0, created_ms_ = 0, first_ms_ = -1;
+    bool all_slots_ = false, filled_ = false;
 };
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const double main_ms = ms_since_start();
+    const bool all_slots = argc > 1 && std::strcmp(argv[1], "--all-slots") == 0;
     auto sdl = host::make_sdl_host();
     if (!sdl)
         return 1;
-    host::set_current(std::make_unique<NotingHost>(std::move(sdl), main_ms));
-    WinMain(win32::instance(), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
-    return 2; // ended without showing a frame
+    host::set_current(std::make_unique<NotingHost>(std::move(sdl), main_ms, all_slots));
+    const int status = WinMain(win32::instance(), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
+    return all_slots ? status : 2; // else it ended without showing a frame
 }

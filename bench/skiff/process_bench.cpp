@@ -1,15 +1,15 @@
-// skiff and reel as whole processes under a private Xvfb at 1920 x 1080:
-//  - start to first frame: the program with its pictures decoded, until its first painted frame
-//    reaches the display (median of several starts);
-//  - CPU (utime + stime from /proc) over ten seconds once all slots are in play, against the
-//    bare SDL2 program of the host benchmarks presenting twelve 71 x 71 squares and a text line
-//    at the same 100 ticks a second; the X server's CPU alongside; peak memory (VmHWM).
-//    Each program runs three times and each window's figures are the medians, as the bare
-//    program's are the medians of its three rounds.
-// The programs are benchmark copies with a fixed seed (skiff starts with 9 slots and has 12
-// from tick 1500; reel has its 10 from tick 4000).
+// skiff and reel as whole processes under a private Xvfb, against the bare SDL2 program
+// (bare_sdl: twelve 71 x 71 squares and a 400 x 16 text line presented per tick, 100 ticks a
+// second) in the same rounds, so that the machine's load changes hit both alike:
+//  - CPU (utime + stime from /proc) over a window of a few seconds with every slot in play, at
+//    1024 x 768, 1920 x 1080 and 3840 x 2160. Each round runs bare, skiff, reel, bare (the two
+//    programs swap places every other round); a program's ratio in a round is its CPU over the
+//    mean of the round's two bare runs, and the figure is the median ratio (min, max).
+//  - start to the first painted frame at 1920 x 1080: nine rounds of bare, skiff and reel
+//    started in turn (rotating the order), each program's figure the median of its nine starts.
+// The programs are benchmark copies with a fixed seed whose slots are all filled once shown.
 //
-//   skiff_process_bench [seconds per window, default 10] [starts, default 9] [starts-only]
+//   skiff_process_bench [--quick]     (or STARFALL_BENCH_QUICK=1: fewer, shorter rounds)
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,12 +26,13 @@
 #include <vector>
 
 #include "common/process.h"
+#include "common/report.h"
 #include "common/stats.h"
 #include "xvfb.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+constexpr const char* kName = "skiff_process_bench";
 
 std::string read_file(const std::string& path) {
     std::string out;
@@ -58,7 +59,7 @@ double now_ns() {
     return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
 }
 
-pid_t spawn(const std::string& path, const std::vector<std::string>& args = {},
+pid_t spawn(const std::string& path, const std::vector<std::string>& args,
             const char* out_path = "/dev/null") {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -77,161 +78,149 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args = {},
 }
 
 struct Window {
-    double from_s, cpu = 0, server = 0;
-};
-
-struct ProcessResult {
-    std::vector<Window> windows;
+    double cpu = -1, server = 0; // seconds; cpu < 0: the process did not last the window
     long hwm_kb = -1;
-    int status = -1;
 };
 
-// Runs the program, measuring its CPU and the server's over [from, from + seconds) for each
-// window start, then ends it with a left click as its user would.
-ProcessResult run_program(const std::string& path, pid_t server, std::vector<double> from,
-                          double seconds) {
-    ProcessResult r;
+// Runs the program, measures its CPU and the server's over [settle, settle + seconds), then
+// ends it.
+Window run_program(const std::string& path, const std::vector<std::string>& args, pid_t server,
+                   double settle, double seconds) {
+    Window w;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = spawn(path);
-    auto at = [&](double s) {
+    const pid_t pid = spawn(path, args);
+    const auto at = [&](double s) {
         std::this_thread::sleep_until(start + std::chrono::duration<double>(s));
     };
-    for (double f : from) {
-        Window w{f};
-        at(f);
-        const double c0 = bench::process_cpu_seconds(pid), s0 = bench::process_cpu_seconds(server);
-        at(f + seconds);
-        w.cpu = bench::process_cpu_seconds(pid) - c0;
-        w.server = bench::process_cpu_seconds(server) - s0;
-        r.windows.push_back(w);
-    }
-    r.hwm_kb = status_kb(pid, "VmHWM:");
-    xtest::run("xdotool mousemove 300 300 click 1 >/dev/null 2>&1");
+    at(settle);
+    const double c0 = bench::process_cpu_seconds(pid), s0 = bench::process_cpu_seconds(server);
+    at(settle + seconds);
+    const double c1 = bench::process_cpu_seconds(pid), s1 = bench::process_cpu_seconds(server);
+    w.hwm_kb = status_kb(pid, "VmHWM:");
     int st = 0;
-    for (int i = 0; i < 50 && waitpid(pid, &st, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (waitpid(pid, &st, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
+    const bool alive = waitpid(pid, &st, WNOHANG) == 0;
+    if (alive) {
+        w.cpu = c1 - c0;
+        w.server = s1 - s0;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 30 && waitpid(pid, &st, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (waitpid(pid, &st, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+        }
     }
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return w;
 }
 
-struct Start {
-    double main_ms = 0, window_ms = 0, first_ms = 0, picture_ms = 0;
-};
-
-Start start_once(const std::string& path) {
+// Milliseconds from exec to the first painted frame on the display, < 0 when none was read.
+double start_once(const std::string& path, const std::vector<std::string>& args) {
     const std::string out = "/tmp/starfall_first_frame_" + std::to_string(getpid());
-    const pid_t pid = spawn(path, {}, out.c_str());
+    const pid_t pid = spawn(path, args, out.c_str());
     int st = 0;
     waitpid(pid, &st, 0);
-    Start s;
     const std::string text = read_file(out);
     std::remove(out.c_str());
-    std::sscanf(text.c_str(), "main %lf ms, window %lf ms, first present %lf ms, first picture %lf",
-                &s.main_ms, &s.window_ms, &s.first_ms, &s.picture_ms);
-    return s;
+    const std::size_t p = text.find("first picture ");
+    return p == std::string::npos ? -1.0 : std::atof(text.c_str() + p + 14);
 }
 
-// The bare SDL2 program of the host benchmarks, its window-surface variant alone.
-bool bare_sdl(double seconds, double& cpu, double& server) {
-    const std::string cmd = std::string(HOST_PRESENT_BENCH) + " " + std::to_string(seconds) +
-                            " 'bare SDL window surface (X11)'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
+struct Program {
+    const char* name;
+    std::string path;
+};
+
+const Program kSkiff{"skiff", SKIFF_FIRST_FRAME}, kReel{"reel", REEL_FIRST_FRAME};
+
+bool cpu_at(int w, int h, int rounds, double settle, double seconds) {
+    xtest::Xvfb x(w, h);
+    if (!x.ok()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
         return false;
-    char line[512];
-    bool found = false;
-    while (std::fgets(line, sizeof line, p))
-        if (std::strncmp(line, "bare SDL window surface (X11)", 29) == 0)
-            found = std::sscanf(line + 34, "%lf %lf", &cpu, &server) == 2;
-    pclose(p);
-    return found;
+    }
+    bench::use_x_display();
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    std::printf("%s: %d rounds of bare, skiff, reel, bare; CPU over %.1f s from %.1f s after "
+                "start\n",
+                size.c_str(), rounds, seconds, settle);
+    std::vector<double> ratios[2], shares[2], servers[2], bares;
+    long hwm[2] = {0, 0};
+    for (int r = 0; r < rounds; ++r) {
+        const Program* order[2] = {&kSkiff, &kReel};
+        if (r % 2)
+            std::swap(order[0], order[1]);
+        const Window b0 = run_program(BARE_SDL, {}, x.pid(), settle, seconds);
+        Window p[2];
+        for (const Program* prog : order)
+            p[prog == &kReel] = run_program(prog->path, {"--all-slots"}, x.pid(), settle, seconds);
+        const Window b1 = run_program(BARE_SDL, {}, x.pid(), settle, seconds);
+        const double bare = (b0.cpu + b1.cpu) / 2;
+        std::printf("  round %d: bare %.3f s, %.3f s", r + 1, b0.cpu, b1.cpu);
+        for (int i = 0; i < 2; ++i) {
+            std::printf("; %s %.3f s (Xvfb %.3f s)", i ? "reel" : "skiff", p[i].cpu, p[i].server);
+            if (p[i].cpu < 0 || b0.cpu <= 0 || b1.cpu <= 0)
+                continue;
+            ratios[i].push_back(p[i].cpu / bare);
+            shares[i].push_back(100 * p[i].cpu / seconds);
+            servers[i].push_back(100 * p[i].server / seconds);
+            hwm[i] = std::max(hwm[i], p[i].hwm_kb);
+        }
+        if (b0.cpu > 0 && b1.cpu > 0)
+            bares.push_back(100 * bare / seconds);
+        std::printf("\n");
+    }
+    const bench::Spread bare = bench::spread(bares);
+    std::printf("  bare SDL2 %.1f%% of a core (median of rounds)\n", bare.median);
+    for (int i = 0; i < 2; ++i) {
+        const char* name = i ? "reel" : "skiff";
+        std::printf("  %s %.1f%% of a core, Xvfb %.1f%% alongside, VmHWM %ld kB\n", name,
+                    bench::spread(shares[i]).median, bench::spread(servers[i]).median, hwm[i]);
+    }
+    for (int i = 0; i < 2; ++i)
+        bench::figure(kName, std::string(i ? "reel" : "skiff") + " process " + size,
+                      bench::spread(ratios[i]), "x bare SDL2", 1.0);
+    std::printf("\n");
+    return true;
+}
+
+bool starts_at(int w, int h, int starts) {
+    xtest::Xvfb x(w, h);
+    if (!x.ok()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return false;
+    }
+    bench::use_x_display();
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    std::vector<double> ms[3]; // bare, skiff, reel
+    for (int r = 0; r < starts; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const int i = (r + k) % 3;
+            const double t = i == 0   ? start_once(BARE_SDL, {"--first-frame"})
+                             : i == 1 ? start_once(kSkiff.path, {})
+                                      : start_once(kReel.path, {});
+            if (t >= 0)
+                ms[i].push_back(t);
+        }
+    const bench::Spread bare = bench::spread(ms[0]);
+    std::printf("%s: %d rounds of bare, skiff and reel started in turn; bare SDL2 to its first "
+                "frame %.1f ms (min %.1f, max %.1f)\n",
+                size.c_str(), starts, bare.median, bare.min, bare.max);
+    for (int i = 1; i < 3; ++i)
+        bench::figure(
+            kName, std::string(i == 1 ? "skiff" : "reel") + " start to first painted frame " + size,
+            bench::spread(ms[i]), " ms", 50, 1);
+    std::printf("\n");
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const int starts = argc > 2 ? std::atoi(argv[2]) : 9;
-    const bool starts_only = argc > 3 && std::strcmp(argv[3], "starts-only") == 0;
-    double bare_cpu = 0, bare_server = 0;
-    const bool bare = !starts_only && bare_sdl(seconds, bare_cpu, bare_server);
-
-    xtest::Xvfb x(kW, kH);
-    if (!x.ok()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    bench::use_x_display();
-
-    struct Program {
-        const char* name;
-        std::string first_frame, seeded;
-        std::vector<double> from; // window starts: just after start, and with every slot in play
-        const char* slots;
-    };
-    const std::vector<Program> programs = {
-        {"skiff", SKIFF_FIRST_FRAME, SKIFF_SEEDED, {1, 16}, "9 to 11 slots | 12 slots"},
-        {"reel", REEL_FIRST_FRAME, REEL_SEEDED, {1, 41}, "2 or 3 slots | 10 slots"},
-    };
-    std::printf("%d x %d under Xvfb; CPU windows of %.0f s; %d starts each\n\n", kW, kH, seconds,
-                starts);
-    if (starts_only)
-        ;
-    else if (bare)
-        std::printf(
-            "bare SDL2 (12 x 71x71 + 400x16 per tick, 100 ticks/s): cpu %.3f s, Xvfb %.3f s\n\n",
-            bare_cpu, bare_server);
-    else
-        std::printf("bare SDL2 program did not run (%s)\n\n", HOST_PRESENT_BENCH);
-
-    for (const Program& prog : programs) {
-        std::vector<double> mains, windows, firsts, pictures;
-        for (int i = 0; i < starts; ++i) {
-            const Start s = start_once(prog.first_frame);
-            mains.push_back(s.main_ms);
-            windows.push_back(s.window_ms);
-            firsts.push_back(s.first_ms);
-            pictures.push_back(s.picture_ms);
-        }
-        std::printf(
-            "%s start (median ms after exec): main %.1f, window created %.1f, first present "
-            "%.1f, first painted frame %.1f\n",
-            prog.name, bench::median(mains), bench::median(windows), bench::median(firsts),
-            bench::median(pictures));
-        if (starts_only)
-            continue;
-
-        constexpr int kRuns = 3;
-        std::vector<ProcessResult> runs;
-        for (int i = 0; i < kRuns; ++i)
-            runs.push_back(run_program(prog.seeded, x.pid(), prog.from, seconds));
-        long hwm = 0;
-        int status = 0;
-        for (const ProcessResult& r : runs) {
-            hwm = std::max(hwm, r.hwm_kb);
-            status = r.status != 0 ? r.status : status;
-        }
-        std::printf("%s process (%s), median of %d runs, exit status %d, VmHWM %ld kB\n", prog.name,
-                    prog.slots, kRuns, status, hwm);
-        for (std::size_t k = 0; k < prog.from.size(); ++k) {
-            std::vector<double> cpus, servers;
-            for (const ProcessResult& r : runs) {
-                cpus.push_back(r.windows[k].cpu);
-                servers.push_back(r.windows[k].server);
-            }
-            const double cpu = bench::median(cpus);
-            std::printf("  from %4.0f s: cpu %.3f s (%.1f%% of a core; runs %.2f to %.2f)  Xvfb "
-                        "%.3f s  cpu / bare %.2f\n",
-                        prog.from[k], cpu, 100.0 * cpu / seconds,
-                        *std::min_element(cpus.begin(), cpus.end()),
-                        *std::max_element(cpus.begin(), cpus.end()), bench::median(servers),
-                        bare && bare_cpu > 0 ? cpu / bare_cpu : 0.0);
-        }
-        std::printf("\n");
-    }
-    return 0;
+    const bool quick = bench::quick() || (argc > 1 && std::strcmp(argv[1], "--quick") == 0);
+    const int rounds = quick ? 3 : 5;
+    const double seconds = quick ? 2.0 : 3.0, settle = 2.0;
+    bool ok = starts_at(1920, 1080, 9);
+    for (const auto& [w, h] : {std::pair{1024, 768}, {1920, 1080}, {3840, 2160}})
+        ok = cpu_at(w, h, rounds, settle, seconds) && ok;
+    return ok ? 0 : 1;
 }
