@@ -25,6 +25,7 @@
 #include <host/scripted.h>
 #include <win32/platform.h>
 
+#include "common/report.h"
 #include "sprites/spritewin.h"
 
 #ifndef TICK_BENCH_SLOTS
@@ -133,10 +134,13 @@ class Collector : public benchmark::ConsoleReporter {
                 ns[r.run_name.function_name] = r.GetAdjustedCPUTime();
             else if (r.run_type == Run::RT_Iteration && !ns.count(r.run_name.function_name))
                 ns[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Iteration)
+                each[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> ns;
+    std::map<std::string, std::vector<double>> each; // every repetition's time
 };
 
 } // namespace
@@ -191,9 +195,19 @@ int main(int argc, char** argv) {
             std::printf("tick %.2f us = %.2f%% of the 10 ms period (budget 1%%); tick / memcpy of "
                         "its bytes = %.1f\n",
                         tick / 1000.0, tick / 1e5, tick / copy);
-        if (cold > 0)
+        if (cold > 0) {
             std::printf("tick with cold caches %.2f us (%.1f x the warm tick)\n", cold / 1000.0,
                         tick > 0 ? cold / tick : 0.0);
+            bench::Spread cold_us = bench::spread(reporter.each["tick_cold"]);
+            cold_us.median = cold / 1000.0;
+            cold_us.min /= 1000.0;
+            cold_us.max /= 1000.0;
+            const char* name = kSlots == 12 ? "skiff" : "reel";
+            bench::figure((std::string(name) + "_tick_bench").c_str(),
+                          std::string(name) + " cold-cache tick " + std::to_string(kW) + "x" +
+                              std::to_string(kH),
+                          cold_us, " us", 100, 1);
+        }
         h.click(host::Button::Left, 10, 10);
     };
     const int status = WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL);
