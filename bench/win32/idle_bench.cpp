@@ -1,6 +1,9 @@
 // CPU use of an idle message loop: a WS_POPUP window with a 10 ms timer and nothing drawn, on
 // the SDL host under a private Xvfb, for a few seconds. Baseline in the same run: the bare host
-// waking every 10 ms with nothing on top (host::wait_event with a 10 ms timeout).
+// waking every 10 ms with nothing on top (host::wait_event with a 10 ms timeout). The two run in
+// turn within each round (their order swapping every round) so that the machine's load changes
+// hit both alike; the figure is the median of the rounds' ratios (STARFALL_BENCH_QUICK=1: fewer
+// rounds).
 //
 // The measured loops run in child processes of this executable (argv[1] = --child-win32 or
 // --child-host), so each one's CPU time comes whole from wait4.
@@ -17,8 +20,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/process.h"
+#include "common/report.h"
 #include "host/sdl.h"
 #include "win32.h"
 #include "win32/platform.h"
@@ -26,8 +31,9 @@
 
 namespace {
 
-constexpr int kRunMs = 3000;
+constexpr int kRunMs = 2000;
 std::string g_self;
+bench::Spread g_ratio; // the rounds' ratios of the idle loop to the bare one
 
 int ticks = 0;
 
@@ -149,19 +155,37 @@ void BM_IdleLoop(benchmark::State& state) {
         return;
     }
     bench::use_x_display();
+    const int rounds = bench::quick() ? 3 : 7;
     for (auto _ : state) {
-        const Run base = run_child("--child-host");
-        const Run idle = run_child("--child-win32");
-        if (!base.ok || !idle.ok) {
-            state.SkipWithError("a child failed");
-            return;
+        std::vector<double> ratios, idles, bases, with_startup, msgs, wakes;
+        for (int r = 0; r < rounds; ++r) {
+            Run base, idle;
+            if (r % 2) {
+                idle = run_child("--child-win32");
+                base = run_child("--child-host");
+            } else {
+                base = run_child("--child-host");
+                idle = run_child("--child-win32");
+            }
+            if (!base.ok || !idle.ok) {
+                state.SkipWithError("a child failed");
+                return;
+            }
+            if (base.cpu_percent > 0)
+                ratios.push_back(idle.cpu_percent / base.cpu_percent);
+            idles.push_back(idle.cpu_percent);
+            bases.push_back(base.cpu_percent);
+            with_startup.push_back(idle.with_startup);
+            msgs.push_back(idle.count * 1000.0 / kRunMs);
+            wakes.push_back(base.count * 1000.0 / kRunMs);
         }
-        state.counters["win32_cpu_pct"] = idle.cpu_percent;
-        state.counters["host_cpu_pct"] = base.cpu_percent;
-        state.counters["ratio"] = base.cpu_percent > 0 ? idle.cpu_percent / base.cpu_percent : 0;
-        state.counters["win32_cpu_pct_with_startup"] = idle.with_startup;
-        state.counters["timer_msgs_per_s"] = idle.count * 1000.0 / kRunMs;
-        state.counters["host_wakes_per_s"] = base.count * 1000.0 / kRunMs;
+        g_ratio = bench::spread(ratios);
+        state.counters["win32_cpu_pct"] = bench::median(idles);
+        state.counters["host_cpu_pct"] = bench::median(bases);
+        state.counters["ratio"] = g_ratio.median;
+        state.counters["win32_cpu_pct_with_startup"] = bench::median(with_startup);
+        state.counters["timer_msgs_per_s"] = bench::median(msgs);
+        state.counters["host_wakes_per_s"] = bench::median(wakes);
     }
 }
 BENCHMARK(BM_IdleLoop)->Iterations(1)->Unit(benchmark::kSecond);
@@ -177,5 +201,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::figure("win32_idle_bench", "win32 idle loop 1024x768", g_ratio, "x bare SDL loop", 1.0);
     return 0;
 }
