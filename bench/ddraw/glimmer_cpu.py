@@ -1,55 +1,119 @@
-"""CPU of the whole glimmer process under a private Xvfb: ten seconds of its animation, measured
-from /proc/PID/stat (utime + stime), against a bare loop of the same length that only sleeps
-(the baseline of what measuring costs). Target: at most 15% of one core.
+"""CPU of the whole glimmer process and of the X server under a private Xvfb, at 1920x1080 and
+3840x2160, measured from /proc (the threads' run times) over a few seconds of its animation.
+The bare SDL2 program standing for it (bare_sdl --flip: a 640x480 frame scaled by a whole factor
+into the screen's centre, 60 frames a second) runs in the same rounds, glimmer and bare in turn
+(their order swapping every round), so that the machine's load changes hit both alike. The figure
+is the median over the rounds of glimmer's CPU plus the server's, in percent of one core.
+Targets: at most 3% at 1920x1080, 5% at 3840x2160.
 
-Usage: glimmer_cpu.py PROGRAM_PATH [WIDTH HEIGHT [SECONDS]]
+Usage: glimmer_cpu.py GLIMMER BARE_SDL [--quick]   (or STARFALL_BENCH_QUICK=1: fewer rounds)
 """
 
 import os
+import statistics
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 from xsession import XSession  # noqa: E402
 
-PROGRAM = sys.argv[1]
-WIDTH = int(sys.argv[2]) if len(sys.argv) > 2 else 1920
-HEIGHT = int(sys.argv[3]) if len(sys.argv) > 3 else 1080
-SECONDS = float(sys.argv[4]) if len(sys.argv) > 4 else 10.0
 TICK = os.sysconf("SC_CLK_TCK")
+NAME = "ddraw_glimmer_cpu"
+SETTLE = 2.0  # start-up: loading the atlas, mapping the window
 
 
 def cpu(pid):
+    """CPU seconds of the process so far: its threads' run times in nanoseconds from schedstat
+    (the clock ticks of /proc/PID/stat are too coarse for a few seconds at a few percent), else
+    utime + stime."""
+    total, any_thread = 0, False
+    try:
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    total += int(f.read().split()[0])
+                    any_thread = True
+            except (OSError, ValueError, IndexError):
+                pass
+    except OSError:
+        pass
+    if any_thread:
+        return total * 1e-9
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
 
 
-def main():
-    with XSession(WIDTH, HEIGHT) as x:
-        proc = x.start([PROGRAM])
-        try:
-            time.sleep(2.0)  # start-up: loading the atlas, mapping the window
-            if proc.poll() is not None:
-                print("glimmer ended early:", proc.stderr.read().decode())
-                return 1
-            c0, s0, t0 = cpu(proc.pid), cpu(x.proc.pid), time.monotonic()
-            time.sleep(SECONDS)
-            c1, s1, t1 = cpu(proc.pid), cpu(x.proc.pid), time.monotonic()
-            x.key("Escape")
-            proc.wait(5)
-        finally:
-            if proc.poll() is None:
+def figure(what, values, unit, most, decimals=2):
+    """The line every benchmark prints for a figure, also appended to STARFALL_BENCH_RESULTS."""
+    if values:
+        med, lo, hi = statistics.median_high(values), min(values), max(values)
+        line = (f"{what}: {med:.{decimals}f}{unit} (min {lo:.{decimals}f}, max {hi:.{decimals}f}) "
+                f"target <= {most:.{decimals}f}{unit} {'met' if med <= most else 'missed'}")
+    else:
+        line = f"{what}: no figure target <= {most:.{decimals}f}{unit} missed"
+    print(line, flush=True)
+    results = os.environ.get("STARFALL_BENCH_RESULTS")
+    if results:
+        with open(os.path.join(results, NAME + ".txt"), "a") as f:
+            f.write(line + "\n")
+
+
+def measure(x, argv, seconds):
+    """Percent of a core of the process and of the server over `seconds` after the settling
+    time; None when the process ended before."""
+    proc = subprocess.Popen(argv, env=x.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(SETTLE)
+        if proc.poll() is not None:
+            return None
+        c0, s0, t0 = cpu(proc.pid), cpu(x.proc.pid), time.monotonic()
+        time.sleep(seconds)
+        c1, s1, t1 = cpu(proc.pid), cpu(x.proc.pid), time.monotonic()
+        if proc.poll() is not None:
+            return None
+        wall = t1 - t0
+        return 100 * (c1 - c0) / wall, 100 * (s1 - s0) / wall
+    finally:
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
-            proc.stdout.close()
-            proc.stderr.close()
-    wall = t1 - t0
-    share = 100 * (c1 - c0) / wall
-    print(f"glimmer on a {WIDTH}x{HEIGHT} Xvfb for {wall:.1f} s: {c1 - c0:.2f} s CPU = "
-          f"{share:.1f}% of one core (target <= 15%: {'met' if share <= 15 else 'MISSED'}); "
-          f"Xvfb {100 * (s1 - s0) / wall:.1f}%")
-    return 0
+
+
+def main():
+    glimmer, bare = sys.argv[1], sys.argv[2]
+    quick = "--quick" in sys.argv[3:] or os.environ.get("STARFALL_BENCH_QUICK", "0") not in ("", "0")
+    rounds, seconds = (3, 2.0) if quick else (5, 3.0)
+    ok = True
+    for width, height, most in ((1920, 1080, 3.0), (3840, 2160, 5.0)):
+        totals, ratios = [], []
+        with XSession(width, height) as x:
+            print(f"{width}x{height}: {rounds} rounds of glimmer and bare SDL2 in turn, "
+                  f"CPU over {seconds:.1f} s from {SETTLE:.1f} s after start")
+            for r in range(rounds):
+                runs = {}
+                for which in (("glimmer", "bare") if r % 2 == 0 else ("bare", "glimmer")):
+                    runs[which] = measure(x, [glimmer] if which == "glimmer" else [bare, "--flip"],
+                                          seconds)
+                g, b = runs["glimmer"], runs["bare"]
+                print(f"  round {r + 1}: glimmer " + (f"{g[0]:.1f}% + Xvfb {g[1]:.1f}%" if g else "ended early")
+                      + ", bare " + (f"{b[0]:.1f}% + Xvfb {b[1]:.1f}%" if b else "ended early"))
+                if g:
+                    totals.append(g[0] + g[1])
+                    if b and b[0] + b[1] > 0:
+                        ratios.append((g[0] + g[1]) / (b[0] + b[1]))
+                ok = ok and g is not None
+        if ratios:
+            print(f"  glimmer + Xvfb / bare SDL2 + Xvfb: {statistics.median_high(ratios):.2f}x "
+                  f"(min {min(ratios):.2f}, max {max(ratios):.2f})")
+        figure(f"glimmer process + X server {width}x{height}", totals, "% of a core", most, 1)
+        print()
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":
