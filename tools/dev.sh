@@ -16,7 +16,8 @@ Commands:
   build         install what building needs and build everything, tests and benchmarks included
   test          install what testing needs, build, and run every test (also under ASan/UBSan)
   bench         build and run the benchmarks
-  package       build the Debian package (build/starfall_VERSION_ARCH.deb)
+  package       build, then make the Debian package build/starfall_VERSION-1_ARCH.deb and
+                check it with lintian
   fuzz [SECS]   fuzz the BMP decoder on every core for SECS seconds (default 60)
   help          show this text
 
@@ -105,7 +106,11 @@ bench)
 package)
     install_packages "${test_packages[@]}"
     build_main
-    (cd build && cpack -G DEB)
+    rm -f build/starfall_*.deb
+    (cd build && cpack -G DEB >/dev/null)
+    deb=$(echo build/starfall_*.deb)
+    lintian --fail-on error "$deb"
+    echo "$deb"
     ;;
 fuzz)
     install_packages "${test_packages[@]}"
