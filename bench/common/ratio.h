@@ -1,9 +1,12 @@
 #pragma once
 // Timing ours against a baseline in the same run: the two run in alternating batches so that both
 // see the same machine load, and the ratio of their median batch times is a counter, printed
-// again after the table by print_ratios.
+// again after the table by print_ratios, each with a target also as the common figure line
+// (report.h), its min and max those of the single rounds' ratios.
 
 #include <benchmark/benchmark.h>
+
+#include <errno.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "common/report.h"
 #include "common/stats.h"
 
 namespace bench {
 
 // Times ours() and base() in alternating batches of `batch` calls each; sets the counters
-// ours_us, base_us and ratio (ours / base).
+// ours_us, base_us and ratio (ours / base), and ratio_min and ratio_max of the single rounds.
 template <class Ours, class Base>
 void compare(benchmark::State& state, int batch, Ours&& ours, Base&& base) {
     using Clock = std::chrono::steady_clock;
@@ -46,6 +50,13 @@ void compare(benchmark::State& state, int batch, Ours&& ours, Base&& base) {
         state.SetIterationTime((ta + tb) * batch);
     }
     const double ma = median(a), mb = median(b);
+    std::vector<double> rounds;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (b[i] > 0)
+            rounds.push_back(a[i] / b[i]);
+    const Spread each = spread(rounds);
+    state.counters["ratio_min"] = each.min;
+    state.counters["ratio_max"] = each.max;
     state.counters["ours_us"] = ma * 1e6;
     state.counters["base_us"] = mb * 1e6;
     state.counters["ratio"] = mb > 0 ? ma / mb : 0;
@@ -92,6 +103,15 @@ void print_ratios(const RatioReporter& reporter, const RatioTarget (&targets)[N]
             std::printf(", target <= %.2f: %s", t.most, ratio <= t.most ? "met" : "MISSED");
         }
         std::printf(")\n");
+    }
+    for (const RatioTarget& t : targets) {
+        const auto it = reporter.results.find(t.name);
+        if (it == reporter.results.end() || t.most <= 0) {
+            continue;
+        }
+        auto counters = it->second;
+        figure(program_invocation_short_name, t.what,
+               {counters["ratio"], counters["ratio_min"], counters["ratio_max"], 1}, "x", t.most);
     }
 }
 
