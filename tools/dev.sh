@@ -99,9 +99,35 @@ test)
     (cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'no-sanitizer|e2e|soak')
     ;;
 bench)
+    # Each benchmark writes its figure lines (met/missed) to build/bench-results/NAME.txt; the
+    # table at the end gathers them, and the target lines of any benchmark that prints its own.
+    # `bench --quick` (STARFALL_BENCH_QUICK=1) asks the whole-process benchmarks for fewer rounds.
+    [[ "${2:-}" == --quick ]] && export STARFALL_BENCH_QUICK=1
     install_packages "${test_packages[@]}"
     build_main
-    for b in build/bench/*; do [[ -x "$b" && -f "$b" ]] && "$b"; done
+    results="$root/build/bench-results"
+    rm -rf "$results"
+    mkdir -p "$results"
+    export STARFALL_BENCH_RESULTS="$results"
+    began=$SECONDS
+    failed=()
+    for b in build/bench/*; do
+        [[ -x "$b" && -f "$b" ]] || continue
+        name=$(basename "$b")
+        "$b" 2>&1 | tee "$results/$name.log" || failed+=("$name")
+        [[ -f "$results/$name.txt" ]] || grep -h 'target <=' "$results/$name.log" >"$results/$name.txt" || rm -f "$results/$name.txt"
+    done
+    echo
+    echo "Summary: $((SECONDS - began)) s; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    for f in "$results"/*.txt; do
+        [[ -f "$f" ]] || continue
+        while IFS= read -r line; do printf '  %-22s %s\n' "$(basename "$f" .txt)" "$line"; done <"$f"
+    done
+    echo "  $(cat "$results"/*.txt 2>/dev/null | grep -cw met || true) met, $(cat "$results"/*.txt 2>/dev/null | grep -ciw missed || true) missed"
+    if ((${#failed[@]})); then
+        echo "failed: ${failed[*]}" >&2
+        exit 1
+    fi
     ;;
 package)
     install_packages "${test_packages[@]}"
