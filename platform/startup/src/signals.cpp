@@ -35,6 +35,9 @@ int install_end_signals() {
     action.sa_flags = SA_RESTART;
     for (int s : kSignals)
         sigaction(s, &action, nullptr);
+    // A display server that went away mid-write is reported by the host as a lost connection
+    // (one line, status 1); SIGPIPE's default would end the process with no word first.
+    signal(SIGPIPE, SIG_IGN);
     return fds[0];
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP end the program through its own close path: the handler only writes
-// a byte to a pipe, and the host's wait turns each byte into an EndRequested event.
+// a byte to a pipe, and the host's wait turns each byte into an EndRequested event. SIGPIPE is
+// ignored.
 
 namespace startup {
 
