@@ -57,8 +57,10 @@ class Host {
   public:
     virtual ~Host() = default;
 
-    // Size of the primary screen in pixels. win32: GetSystemMetrics(SM_CXSCREEN, ...) and
-    // CreateWindowExA with CW_USEDEFAULT, as often as the program asks.
+    // Size of the primary screen in pixels; where the program is shown in a window (the SDL
+    // host's placements), that window's size, which follows it when it is resized. win32:
+    // GetSystemMetrics(SM_CXSCREEN, ...) and CreateWindowExA with CW_USEDEFAULT, as often as
+    // the program asks.
     virtual int screen_width() const = 0;
     virtual int screen_height() const = 0;
     // The display's refresh rate (60 when unknown). win32: each time the message loop blocks,
@@ -91,8 +93,9 @@ class Host {
     // which something is pending (-1 when nothing is), which bounds the wait that follows.
     virtual int flush_presents() = 0;
 
-    // ddraw SetDisplayMode: the window covers the screen and frames of w x h are shown scaled
-    // with sharp pixels, the aspect kept, centred on black. False refuses the mode.
+    // ddraw SetDisplayMode: the window covers the screen (a window that is the screen stays as
+    // it is) and frames of w x h are shown scaled with sharp pixels, the aspect kept, centred
+    // on black. False refuses the mode.
     virtual bool enter_exclusive(WindowId window, int w, int h) = 0;
     // ddraw RestoreDisplayMode, SetCooperativeLevel giving up exclusive mode, and the release of
     // the DirectDraw object that holds the mode.
