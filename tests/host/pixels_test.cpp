@@ -323,6 +323,99 @@ TEST(FrameScaler, KeptWeightsAndRowsFollowTheFrameAndTheSizes) {
     }
 }
 
+raster::Surface random_frame(std::uint32_t seed, raster::PixelFormat format) {
+    std::mt19937 rng(seed);
+    raster::Surface f = raster::Surface::create(640, 480, format);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            raster::set_pixel(f, x, y,
+                              rng() & (format == raster::PixelFormat::Rgb565 ? 0xFFFF : 0xFFFFFF));
+    return f;
+}
+
+TEST(FrameScaler, FastKernelsGiveThePortablePixelsAndStayInTheirRectangle) {
+    for (const auto format : {raster::PixelFormat::Rgb565, raster::PixelFormat::Xrgb8888})
+        for (const auto& [w, h] : {std::pair{1024, 768},
+                                   {1600, 1200},
+                                   {2880, 2160},
+                                   {1021, 766},
+                                   {645, 483},
+                                   {400, 300}}) {
+            const raster::Surface frame = random_frame(std::uint32_t(w), format);
+            const std::size_t pitch = std::size_t(w + 9) * 4;
+            std::vector<std::uint8_t> fast(pitch * std::size_t(h + 1), 0xAA), portable(fast);
+            FrameScaler(FrameScaler::Kernels::Fastest)
+                .scale(fast.data(), pitch, {1, 0, w, h}, frame);
+            FrameScaler(FrameScaler::Kernels::Portable)
+                .scale(portable.data(), pitch, {1, 0, w, h}, frame);
+            EXPECT_TRUE(fast == portable) << w << "x" << h;
+            std::size_t outside = 0;
+            for (int y = 0; y <= h; ++y)
+                for (int x = 0; x < w + 9; ++x)
+                    outside += (x < 1 || x > w || y == h) && word(fast, pitch, x, y) != 0xAAAAAAAA;
+            EXPECT_EQ(outside, 0u) << w << "x" << h;
+        }
+}
+
+TEST(ScaleFrame, Rgb565IsWidenedAsTheRasterCoreWidensIt) {
+    const raster::Surface frame = random_frame(3, raster::PixelFormat::Rgb565);
+    const raster::Surface wide = raster::convert(frame, raster::PixelFormat::Xrgb8888);
+    const std::size_t pitch = 1024 * 4;
+    std::vector<std::uint8_t> a(pitch * 768), b(a.size());
+    scale_frame(a.data(), pitch, {0, 0, 1024, 768}, frame);
+    scale_frame(b.data(), pitch, {0, 0, 1024, 768}, wide);
+    EXPECT_TRUE(a == b);
+}
+
+struct KeptCase {
+    int sw, sh;
+    ScaleMode mode;
+};
+
+class KeptScreen : public testing::TestWithParam<KeptCase> {};
+
+// A screen that still holds the last frame gets only what changed, and ends as a screen
+// scaled afresh would be.
+TEST_P(KeptScreen, IsWrittenOnlyWhereTheFrameChanged) {
+    const KeptCase& c = GetParam();
+    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
+    const std::size_t pitch = std::size_t(c.sw) * 4;
+    std::vector<std::uint8_t> screen(pitch * std::size_t(c.sh)), fresh(screen.size());
+    const raster::Surface a = random_frame(8);
+    raster::Surface b = raster::convert(a, raster::PixelFormat::Rgb565);
+    raster::fill(b, {300, 200, 10, 6}, 0xF800);
+    raster::set_pixel(b, 5, 470, 0x07E0);
+    FrameScaler scaler;
+    EXPECT_EQ(scaler.scale(screen.data(), pitch, fit, a, c.mode, true), std::vector<Rect>{fit})
+        << "the first frame is written whole";
+    const std::vector<Rect> written = scaler.scale(screen.data(), pitch, fit, b, c.mode, true);
+    std::int64_t area = 0;
+    for (const Rect& r : written) {
+        EXPECT_EQ(raster::intersect(r, fit), r);
+        area += std::int64_t(r.w) * r.h;
+    }
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, std::int64_t(fit.w) * fit.h / 50);
+    scale_frame(fresh.data(), pitch, fit, b, c.mode);
+    EXPECT_TRUE(screen == fresh);
+    EXPECT_TRUE(scaler.scale(screen.data(), pitch, fit, b, c.mode, true).empty())
+        << "nothing changed";
+    std::vector<std::uint8_t> other(screen.size());
+    EXPECT_EQ(scaler.scale(other.data(), pitch, fit, b, c.mode, true), std::vector<Rect>{fit})
+        << "another screen is written whole";
+    EXPECT_TRUE(other == fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KeptScreen,
+                         testing::Values(KeptCase{1024, 768, kSharp}, KeptCase{3840, 2160, kSharp},
+                                         KeptCase{1920, 1080, kSharp}, // whole 2x
+                                         KeptCase{1024, 768, kNearest},
+                                         KeptCase{400, 300, kSharp}), // 0.625x
+                         [](const auto& info) {
+                             return std::to_string(info.param.sw) + "x" +
+                                    std::to_string(info.param.sh) + mode_name(info.param.mode);
+                         });
+
 TEST(AddDirty, MergesOverlapsDropsCoveredAndKeepsDisjoint) {
     std::vector<Rect> set;
     add_dirty(set, {0, 0, 10, 10});

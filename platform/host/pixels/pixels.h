@@ -42,11 +42,21 @@ void add_dirty(std::vector<raster::Rect>& set, const raster::Rect& r);
 // Whole weigh each screen pixel by the source pixels it covers, which at a whole factor is the
 // same exact blocks, at a factor below 1 an area average (no source pixel, however small a
 // star, is skipped), and above 1 blends only the screen pixels a source edge falls in.
-// The weights, and the scratch rows, are kept from one frame to the next of the same sizes.
+// The weights and scratch rows are kept from one frame to the next, and so is the last frame:
+// when the caller says dst still holds what the last call wrote, only the screen pixels of the
+// source pixels that changed since are written again.
 class FrameScaler {
   public:
-    void scale(std::uint8_t* dst, std::size_t pitch, const raster::Rect& dst_rect,
-               const raster::Surface& frame, ScaleMode mode = ScaleMode::Sharp);
+    // Portable: only the kernels every processor runs, which the fast ones must match.
+    enum class Kernels { Fastest, Portable };
+    explicit FrameScaler(Kernels kernels = Kernels::Fastest);
+
+    // Returns the rectangles written, in dst's coordinates. `kept`: dst holds what the last call
+    // wrote there; a call with another dst, pitch, rectangle or mode writes it all anyway.
+    const std::vector<raster::Rect>& scale(std::uint8_t* dst, std::size_t pitch,
+                                           const raster::Rect& dst_rect,
+                                           const raster::Surface& frame,
+                                           ScaleMode mode = ScaleMode::Sharp, bool kept = false);
 
     // Along one axis, what each destination pixel takes of the source: from `first` on, weights
     // out of 256 that sum to 256.
@@ -58,19 +68,40 @@ class FrameScaler {
 
   private:
     static Taps taps(int src, int dst);
-    void weighted(std::uint8_t* dst, std::size_t pitch, const raster::Rect& d);
-    const std::uint8_t* scaled_row(int sy);
+    void plan(int src_w, int src_h, int dst_w, int dst_h);
+    bool same_as_last(const raster::Surface& frame) const;
+    void find_changes(const raster::Surface& frame, bool all);
+    void weighted(std::uint8_t* dst, std::size_t pitch, const raster::Rect& d,
+                  const raster::Rect& part);
+    const std::uint8_t* scaled_row(int sy, int x0, int x1, std::uint8_t* into = nullptr);
+    void convert_row(int sy);
 
+    bool avx2_ = false;
+
+    // The sizes planned for, and what they need.
     int src_w_ = 0, src_h_ = 0, dst_w_ = 0, dst_h_ = 0;
     Taps cols_, rows_;
-    // Widening: the weight of `first` for each byte of a scaled row.
-    std::vector<std::uint16_t> byte_weights_;
-    raster::Surface converted_;           // the frame in XRGB8888
-    std::vector<std::uint32_t> nearest_;  // a converted row widened by nearest neighbour, and one
-    std::vector<std::uint32_t> cache_[2]; // source rows scaled across, by cached_
-    int cached_[2] = {-1, -1};
-    int recent_ = 0;                  // the slot of the row asked for last
-    std::vector<std::uint16_t> sums_; // a row of per-byte sums, for more than two rows
+    std::vector<std::uint16_t> byte_weights_; // widening: the weight of `first`, per byte
+    std::vector<int> home_; // per source row, the first destination row showing it alone, or -1
+    std::vector<std::int32_t> group_index_;   // widening by eights: each pixel's from the first
+    std::vector<std::int16_t> group_weight_;  // and its weight, laid out as the kernel blends
+    std::vector<std::uint32_t> row_;          // a source row in XRGB8888, and some past its end
+    std::vector<std::uint32_t> nearest_;      // a row widened by nearest neighbour, and one more
+    std::vector<std::uint32_t> cache_[2];     // scratch rows
+    int cached_[2] = {-1, -1};                // the source rows scaled across, kept
+    const std::uint8_t* where_[2] = {};       // at their scratch rows or destination rows
+    int recent_ = 0;                          // the slot of the row asked for last
+    std::vector<std::uint16_t> sums_;         // a row of per-byte sums, for more than two rows
+
+    // The frame being scaled, and the last one with where it went.
+    const raster::Surface* frame_ = nullptr;
+    raster::Surface last_;
+    const std::uint8_t* last_dst_ = nullptr;
+    std::size_t last_pitch_ = 0;
+    raster::Rect last_rect_{};
+    ScaleMode last_mode_ = ScaleMode::Sharp;
+    std::vector<raster::Rect> parts_;   // what to write, relative to dst_rect
+    std::vector<raster::Rect> written_; // the same in dst's coordinates
 };
 
 // One frame through a scaler of its own, for callers that show one now and then.

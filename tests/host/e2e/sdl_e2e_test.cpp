@@ -200,6 +200,19 @@ TEST_P(SdlHostOnXvfb, ExclusiveFramesAtAFractionalFactorAreTheScalersSharpPixels
         return !s.rgb.empty() && s.pixel(0, 0) == 0xFFFF00 && s.pixel(1023, 767) != 0;
     })) << "the exclusive frame never reached the screen";
     EXPECT_EQ(differing(s), 0u);
+
+    // The next frame changes a little: only that is written and sent, and the screen is the
+    // scaler's pixels of the new frame.
+    paint(frame, {300, 200, 21, 13}, 0xF800);
+    raster::set_pixel(frame, 639, 479, 0x001F);
+    host::detail::scale_frame(expected.data(), pitch, {0, 0, 1024, 768}, frame,
+                              host::ScaleMode::Sharp);
+    ASSERT_TRUE(settle(*h_, [&] {
+        h_->present_exclusive(w, frame);
+        s = shot();
+        return !s.rgb.empty() && s.pixel(1023, 767) == 0x0000FF && s.pixel(500, 330) == 0xFF0000;
+    })) << "the changed frame never reached the screen";
+    EXPECT_EQ(differing(s), 0u);
 }
 
 TEST_P(SdlHostOnXvfb, ExclusiveModeCoversTheScreenAndLeavingItRestoresTheWindow) {

@@ -542,9 +542,15 @@ class SdlHost final : public Host {
             SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
             w.borders_stale = true;
         }
+        rects_.assign(1, sdl_rect(fit));
         if (direct) {
-            scaler_.scale(static_cast<std::uint8_t*>(s->pixels), std::size_t(s->pitch), fit, frame,
-                          config_.scale);
+            // The surface keeps what the last frame wrote: only what changed is written again.
+            const auto& written =
+                scaler_.scale(static_cast<std::uint8_t*>(s->pixels), std::size_t(s->pitch), fit,
+                              frame, config_.scale, !w.borders_stale);
+            rects_.clear();
+            for (const Rect& r : written)
+                rects_.push_back(sdl_rect(r));
         } else {
             staging_.resize(std::size_t(fit.w) * std::size_t(fit.h) * 4);
             scaler_.scale(staging_.data(), std::size_t(fit.w) * 4, {0, 0, fit.w, fit.h}, frame,
@@ -561,9 +567,8 @@ class SdlHost final : public Host {
             w.borders_stale = false;
             w.frame_w = fit.w;
             w.frame_h = fit.h;
-        } else {
-            const SDL_Rect r = sdl_rect(fit);
-            SDL_UpdateWindowSurfaceRects(w.sdl, &r, 1);
+        } else if (!rects_.empty()) {
+            SDL_UpdateWindowSurfaceRects(w.sdl, rects_.data(), int(rects_.size()));
         }
     }
 

@@ -1,0 +1,71 @@
+// Scaling glimmer's 640 x 480 565 frame sharp onto the screen, against the whole-factor path
+// writing the same number of screen pixels in the same run: a 512 x 384 frame doubled onto
+// 1024 x 768, and a 720 x 540 frame times four onto the 2880 x 2160 that 4.5x fills of a
+// 3840 x 2160 screen. Nearest neighbour at the sharp sizes is reported alongside.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "common/ratio.h"
+#include "pixels.h"
+#include "raster/surface.h"
+
+namespace {
+
+using host::ScaleMode;
+using host::detail::FrameScaler;
+
+raster::Surface frame(int w, int h) {
+    std::mt19937 rng(7);
+    raster::Surface f = raster::Surface::create(w, h, raster::PixelFormat::Rgb565);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            raster::set_pixel(f, x, y, rng() & 0xFFFF);
+    return f;
+}
+
+// Ours: 640 x 480 onto w x h in `mode`; the baseline: w/k x h/k onto w x h by the whole factor k.
+void compare(benchmark::State& state, int w, int h, int k, ScaleMode mode) {
+    const raster::Surface ours_frame = frame(640, 480), base_frame = frame(w / k, h / k);
+    const std::size_t pitch = std::size_t(w) * 4;
+    std::vector<std::uint8_t> a(pitch * std::size_t(h)), b(a.size());
+    FrameScaler ours, base;
+    bench::compare(
+        state, 5, [&] { ours.scale(a.data(), pitch, {0, 0, w, h}, ours_frame, mode); },
+        [&] { base.scale(b.data(), pitch, {0, 0, w, h}, base_frame, ScaleMode::Whole); });
+}
+
+void Sharp_1024x768_vs_Whole(benchmark::State& state) {
+    compare(state, 1024, 768, 2, ScaleMode::Sharp);
+}
+void Sharp_2880x2160_vs_Whole(benchmark::State& state) {
+    compare(state, 2880, 2160, 4, ScaleMode::Sharp);
+}
+void Nearest_1024x768_vs_Whole(benchmark::State& state) {
+    compare(state, 1024, 768, 2, ScaleMode::Nearest);
+}
+void Nearest_2880x2160_vs_Whole(benchmark::State& state) {
+    compare(state, 2880, 2160, 4, ScaleMode::Nearest);
+}
+
+BENCHMARK(Sharp_1024x768_vs_Whole)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Sharp_2880x2160_vs_Whole)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Nearest_1024x768_vs_Whole)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Nearest_2880x2160_vs_Whole)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr bench::RatioTarget kTargets[] = {
+    {"Sharp_1024x768_vs_Whole", "sharp 640x480 -> 1024x768 (1.6x) / whole 2x to the same size",
+     1.3},
+    {"Sharp_2880x2160_vs_Whole", "sharp 640x480 -> 2880x2160 (4.5x) / whole 4x to the same size",
+     1.3},
+    {"Nearest_1024x768_vs_Whole", "nearest 640x480 -> 1024x768 / whole 2x to the same size", 0},
+    {"Nearest_2880x2160_vs_Whole", "nearest 640x480 -> 2880x2160 / whole 4x to the same size", 0},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::ratio_main(argc, argv, kTargets);
+}
