@@ -168,7 +168,8 @@ IDirectDrawPalette* DDLoadPalette(IDirectDraw* pdd, LPCSTR szBitmap)
         if (!lpbi)
             n = 0;
         else
-            n = ColorCount(biSize, HeaderField(lpbi, cb, 14, 2), HeaderField(lpbi, cb, 32, 4), FALSE);
+            n = ColorCount(biSize, HeaderField(lpbi, cb, 14, 2), HeaderField(lpbi, cb, 32, 4),
+                           FALSE);
 
         // never read colours past the end of the resource
         if (n > 0 && biSize + 4u * n > cb)

@@ -41,7 +41,7 @@ class TZScrWindow : public TZSpriteWindow<10> {
 typedef TZSpriteApp<TZScrWindow> TZApp;
 
 DEFINE_RESPONSE_TABLE1(TZScrWindow, TZSpriteWindow<10>)
-  EV_WM_LBUTTONDOWN,
+    EV_WM_LBUTTONDOWN,
 END_RESPONSE_TABLE;
 
 TZScrWindow::TZScrWindow(TWindow* parent, const char* title)

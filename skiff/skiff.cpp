@@ -33,7 +33,7 @@ class TZScrWindow : public TZSpriteWindow<12> {
 typedef TZSpriteApp<TZScrWindow> TZApp;
 
 DEFINE_RESPONSE_TABLE1(TZScrWindow, TZSpriteWindow<12>)
-  EV_WM_LBUTTONDOWN,
+    EV_WM_LBUTTONDOWN,
 END_RESPONSE_TABLE;
 
 TZScrWindow::TZScrWindow(TWindow* parent, const char* title)

@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "fixture.h"
-#include "testdata.h"
 #include "raster/bmp.h"
 #include "res/res.h"
+#include "testdata.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "fixture.h"
-#include "testdata.h"
 #include "res/res.h"
+#include "testdata.h"
 
 namespace {
 

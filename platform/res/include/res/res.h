@@ -13,9 +13,9 @@ namespace res {
 constexpr std::uint16_t kTypeBitmap = 2; // RT_BITMAP
 
 struct Entry {
-    const char* name;    // null for a numeric identifier
-    std::uint16_t id;    // the identifier when name is null
-    std::uint16_t type;  // kTypeBitmap
+    const char* name;   // null for a numeric identifier
+    std::uint16_t id;   // the identifier when name is null
+    std::uint16_t type; // kTypeBitmap
     const std::uint8_t* data;
     std::size_t size;
 };

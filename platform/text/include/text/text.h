@@ -14,14 +14,15 @@ namespace text {
 
 // The parts of a LOGFONT the match uses.
 struct FontDesc {
-    int height = 0;      // > 0: cell height (ascent + descent) in pixels; < 0: character height; 0: default 16
-    int width = 0;       // average character width in pixels; 0: the face's own proportions
-    int weight = 400;    // 100..900
+    // > 0: cell height (ascent + descent) in pixels; < 0: character height; 0: default 16
+    int height = 0;
+    int width = 0;    // average character width in pixels; 0: the face's own proportions
+    int weight = 400; // 100..900
     bool italic = false;
     bool underline = false;
     bool strikeout = false;
     std::uint8_t pitch_and_family = 0; // low 2 bits pitch, bits 4..7 family (FF_ROMAN 0x10, ...)
-    std::string face;    // wanted face name; may be empty
+    std::string face;                  // wanted face name; may be empty
 };
 
 // A matched face at a size. Fonts are cached by description: getting the same description again
