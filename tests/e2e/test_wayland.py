@@ -15,9 +15,11 @@ import os
 import re
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -246,6 +248,66 @@ class NestedWeston(unittest.TestCase):
                         run.kill()
 
 
+class FakeCompositor:
+    """A socket that answers every client's registry with the given globals and nothing else:
+    enough for the host to look at, not for SDL."""
+
+    def __init__(self, path, interfaces):
+        self.interfaces = interfaces
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(8)
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+        self.thread.join(5)
+
+    @staticmethod
+    def message(sender, opcode, payload):
+        return struct.pack("<II", sender, (8 + len(payload)) << 16 | opcode) + payload
+
+    def answer(self, registry, callback):
+        out = b""
+        for name, interface in enumerate(self.interfaces, 1):
+            text = interface.encode() + b"\0"
+            text += b"\0" * (-len(text) % 4)
+            out += self.message(registry, 0, struct.pack("<II", name, len(interface) + 1) + text +
+                                struct.pack("<I", 1))  # wl_registry.global
+        return out + self.message(callback, 0, struct.pack("<I", 0))  # wl_callback.done
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            with client:
+                client.settimeout(10)
+                data, registry = b"", None
+                try:
+                    while True:
+                        chunk = client.recv(4096)
+                        if not chunk:
+                            break
+                        data += chunk
+                        while len(data) >= 8:
+                            sender, word = struct.unpack_from("<II", data)
+                            size, opcode = word >> 16, word & 0xFFFF
+                            if len(data) < size:
+                                break
+                            (new_id,) = struct.unpack_from("<I", data, 8)
+                            data = data[size:]
+                            if sender == 1 and opcode == 1:  # wl_display.get_registry
+                                registry = new_id
+                            elif sender == 1 and opcode == 0:  # wl_display.sync
+                                client.sendall(self.answer(registry, new_id))
+                except OSError:
+                    pass
+
+
 class Refusals(unittest.TestCase):
     def expect_refusal(self, env, reason):
         for program, path in PROGRAMS.items():
@@ -263,13 +325,24 @@ class Refusals(unittest.TestCase):
             self.expect_refusal(weston.program_env(), NO_SEAT)
             self.assertIsNone(weston.proc.poll())
 
-    def test_no_compositor_and_a_silent_one(self):
+    def test_no_compositor_one_without_what_sdl_needs_and_a_silent_one(self):
         with tempfile.TemporaryDirectory() as runtime:
             env = dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET,
                        SDL_VIDEODRIVER="wayland")
             for name in ("DISPLAY", "WAYLAND_SOCKET"):
                 env.pop(name, None)
             self.expect_refusal(env, "no Wayland compositor there")
+            # What SDL's driver cannot do without.
+            for interfaces, reason in (
+                    (("wl_compositor", "xdg_wm_base", "wl_output"), NO_SEAT),
+                    (("wl_compositor", "wl_seat"), "the compositor offers no xdg_wm_base shell"),
+                    (("xdg_wm_base", "wl_seat"), "the compositor offers no wl_compositor")):
+                fake = FakeCompositor(os.path.join(runtime, SOCKET), interfaces)
+                try:
+                    self.expect_refusal(env, reason)
+                finally:
+                    fake.close()
+                    os.unlink(os.path.join(runtime, SOCKET))
             # It takes the connection and never answers.
             with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
                 listener.bind(os.path.join(runtime, SOCKET))
