@@ -95,8 +95,9 @@ test)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
     # End-to-end runs stay in the first build: on a real display SDL loads and unloads GL drivers
-    # whose allocations LeakSanitizer cannot tell from ours.
-    (cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'no-sanitizer|e2e|soak')
+    # whose allocations LeakSanitizer cannot tell from ours. The endurance runs (100,000 ticks) too:
+    # the sanitized pixel kernels make each of them take half an hour.
+    (cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'no-sanitizer|e2e|soak|endurance')
     ;;
 bench)
     # Each benchmark writes its figure lines (met/missed) to build/bench-results/NAME.txt; the
