@@ -1,7 +1,8 @@
 """--window-id: each program draws into a 320 x 240 window of someone else's (as a settings
 dialog's preview), takes its size for the screen, follows it when it grows to 400 x 300, makes no
 window of its own, leaves that window as it found it, and ends at once on SIGTERM with status 0.
-A window that does not exist is refused in one line.
+Keys and clicks of the window reach the program; a window that does not exist is refused in one
+line.
 
 Usage: test_foreign_window.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
 """
@@ -40,6 +41,20 @@ class ForeignWindow(unittest.TestCase):
                 finally:
                     modes.stop(proc)
                     helper.close()
+
+    def test_keys_and_clicks_of_the_window_reach_the_program(self):
+        # On the root window of a display with no window manager nobody else takes the clicks.
+        ends = {"glimmer": ("key", "Escape"), "skiff": ("click", "1"), "reel": ("click", "1")}
+        for program, path in modes.PROGRAMS.items():
+            with self.subTest(program=program), XSession(640, 480) as x:
+                proc = modes.start(x, [path, "--root"])
+                try:
+                    modes.wait_filling(x, program, None)
+                    x.xdotool("mousemove", "320", "100")
+                    x.xdotool(*ends[program])
+                    self.assertEqual(proc.wait(5), 0, proc.stderr.read().decode())
+                finally:
+                    modes.stop(proc)
 
     def test_a_window_that_does_not_exist_is_refused(self):
         with XSession(320, 240) as x:

@@ -34,14 +34,19 @@ def settings(programs):
             "unfade: False\nsplash: False\ndpmsEnabled: False\nprograms: \\\n" + lines + "\n")
 
 
-def pid_of(argv):
+def pid_of(argv, display):
+    """The process running argv on display (other tests may run the same command elsewhere)."""
     wanted = "\0".join(argv) + "\0"
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
                 with open(f"/proc/{entry}/cmdline") as f:
-                    if f.read() == wanted:
-                        return int(entry)
+                    if f.read() != wanted:
+                        continue
+                # XScreenSaver names the screen too: ":5.0".
+                named = environment_of(int(entry)).get(b"DISPLAY", b"").decode()
+                if named == display or named.startswith(display + "."):
+                    return int(entry)
             except OSError:
                 pass
     return None
@@ -105,7 +110,7 @@ class XScreenSaver(unittest.TestCase):
 
     def run_one(self, x, command, n, program, argv):
         self.assertEqual(command("-select", str(n)).returncode, 0)
-        pid = x.wait_for(lambda: pid_of(argv), timeout=15)
+        pid = x.wait_for(lambda: pid_of(argv, x.display), timeout=15)
         self.assertIsNotNone(pid, f"the daemon did not start {program}")
         # The window XScreenSaver made and named, full screen, and nothing of ours on top.
         # Found between the fork and the exec its environment may still be the parent's.
