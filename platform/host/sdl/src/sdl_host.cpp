@@ -358,7 +358,7 @@ class SdlHost final : public Host {
             // A signal cuts the poll short (the start-up code has it taken on this thread).
             if (end_requested(event))
                 return true;
-            if (!x11_->until_pump(timeout_ms, deadline))
+            if (!x11_->until_pump(timeout_ms, deadline, config_.end_fd))
                 return false; // the caller's deadline, with nothing from the display
             SDL_PumpEvents();
             x11_->pumped();

@@ -57,7 +57,7 @@ std::unique_ptr<X11Wait> X11Wait::attach(SDL_Window* window) {
     return std::unique_ptr<X11Wait>(new X11Wait(display, XConnectionNumber(display)));
 }
 
-bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline) {
+bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd) {
     // Flushes what SDL left unsent and takes in what the connection holds, also what a reply
     // wait has already read.
     if (XPending(display_) > 0)
@@ -67,10 +67,11 @@ bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline) {
     if (timeout_ms >= 0)
         until = std::min(until, deadline);
     if (until > now) {
-        pollfd fd{fd_, POLLIN, 0};
+        // The wake pipe is polled too: a signal that lands just before the poll still ends it.
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
         const int wait = int(std::min<std::uint64_t>(until - now, INT_MAX));
-        if (poll(&fd, 1, wait) != 0)
-            return true; // data, or a signal SDL may turn into a quit
+        if (poll(fds, wake_fd >= 0 ? 2 : 1, wait) != 0)
+            return true; // data, the wake pipe, or a signal
     }
     return SDL_GetTicks64() >= next_pump_;
 }

@@ -32,8 +32,9 @@ class X11Wait {
 
     // Waits until SDL should pump: true when the connection has something or SDL's timers are
     // due, false when deadline (SDL's milliseconds; with timeout_ms < 0 there is none) passed
-    // first. Call pumped() after each SDL_PumpEvents.
-    bool until_pump(int timeout_ms, std::uint64_t deadline);
+    // first, or when wake_fd (if not -1) becomes readable. Call pumped() after each
+    // SDL_PumpEvents.
+    bool until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd = -1);
     void pumped();
 
   private:
