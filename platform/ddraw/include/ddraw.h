@@ -21,8 +21,8 @@ struct GUID;
 #define DDERR_NOEXCLUSIVEMODE MAKE_DDHRESULT(225)
 #define DDERR_NOTFOUND MAKE_DDHRESULT(255)
 #define DDERR_SURFACEBUSY MAKE_DDHRESULT(430)
-#define DDERR_SURFACELOST MAKE_DDHRESULT(450)        // 0x887601C2
-#define DDERR_WASSTILLDRAWING MAKE_DDHRESULT(540)    // 0x8876021C
+#define DDERR_SURFACELOST MAKE_DDHRESULT(450)     // 0x887601C2
+#define DDERR_WASSTILLDRAWING MAKE_DDHRESULT(540) // 0x8876021C
 #define DDERR_NOTLOCKED MAKE_DDHRESULT(584)
 #define DDERR_NOTFLIPPABLE MAKE_DDHRESULT(582)
 #define DDERR_DCALREADYCREATED MAKE_DDHRESULT(620)
@@ -140,7 +140,8 @@ struct IDirectDrawSurface : IUnknown {
     virtual HRESULT BltFast(DWORD dwX, DWORD dwY, IDirectDrawSurface* lpDDSrcSurface,
                             LPRECT lpSrcRect, DWORD dwTrans) = 0;
     virtual HRESULT Flip(IDirectDrawSurface* lpDDSurfaceTargetOverride, DWORD dwFlags) = 0;
-    virtual HRESULT GetAttachedSurface(LPDDSCAPS lpDDSCaps, IDirectDrawSurface** lplpDDAttachedSurface) = 0;
+    virtual HRESULT GetAttachedSurface(LPDDSCAPS lpDDSCaps,
+                                       IDirectDrawSurface** lplpDDAttachedSurface) = 0;
     virtual HRESULT GetSurfaceDesc(LPDDSURFACEDESC lpDDSurfaceDesc) = 0;
     virtual HRESULT GetDC(HDC* lphDC) = 0;
     virtual HRESULT ReleaseDC(HDC hDC) = 0;
@@ -158,8 +159,8 @@ struct IDirectDraw : IUnknown {
     virtual HRESULT SetCooperativeLevel(HWND hWnd, DWORD dwFlags) = 0;
     virtual HRESULT SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) = 0;
     virtual HRESULT RestoreDisplayMode() = 0;
-    virtual HRESULT CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc, IDirectDrawSurface** lplpDDSurface,
-                                  IUnknown* pUnkOuter) = 0;
+    virtual HRESULT CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc,
+                                  IDirectDrawSurface** lplpDDSurface, IUnknown* pUnkOuter) = 0;
     virtual HRESULT CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable,
                                   IDirectDrawPalette** lplpDDPalette, IUnknown* pUnkOuter) = 0;
 };
