@@ -34,9 +34,15 @@ using ColorRef = std::uint32_t;
 constexpr ColorRef make_colorref(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return ColorRef(r) | (ColorRef(g) << 8) | (ColorRef(b) << 16);
 }
-constexpr std::uint8_t colorref_r(ColorRef c) { return std::uint8_t(c); }
-constexpr std::uint8_t colorref_g(ColorRef c) { return std::uint8_t(c >> 8); }
-constexpr std::uint8_t colorref_b(ColorRef c) { return std::uint8_t(c >> 16); }
+constexpr std::uint8_t colorref_r(ColorRef c) {
+    return std::uint8_t(c);
+}
+constexpr std::uint8_t colorref_g(ColorRef c) {
+    return std::uint8_t(c >> 8);
+}
+constexpr std::uint8_t colorref_b(ColorRef c) {
+    return std::uint8_t(c >> 16);
+}
 
 // Left, top, width, height. Empty when either size is 0 or less.
 struct Rect {
@@ -45,7 +51,8 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 Rect intersect(const Rect& a, const Rect& b);
-Rect unite(const Rect& a, const Rect& b); // smallest rectangle holding both; an empty one is ignored
+Rect unite(const Rect& a,
+           const Rect& b); // smallest rectangle holding both; an empty one is ignored
 
 namespace detail {
 // A zero-filled block of pixel memory. Large blocks are aligned to and advised for huge pages: a
