@@ -33,8 +33,13 @@ void compare(benchmark::State& state, int w, int h, int k, ScaleMode mode) {
     std::vector<std::uint8_t> a(pitch * std::size_t(h)), b(a.size());
     FrameScaler ours, base;
     bench::compare(
-        state, 5, [&] { ours.scale(a.data(), pitch, {0, 0, w, h}, ours_frame, mode); },
-        [&] { base.scale(b.data(), pitch, {0, 0, w, h}, base_frame, ScaleMode::Whole); });
+        state, 5,
+        [&] {
+            ours.scale(a.data(), pitch, {0, 0, w, h}, ours_frame, mode);
+        },
+        [&] {
+            base.scale(b.data(), pitch, {0, 0, w, h}, base_frame, ScaleMode::Whole);
+        });
 }
 
 void Sharp_1024x768_vs_Whole(benchmark::State& state) {

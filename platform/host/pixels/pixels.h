@@ -83,15 +83,15 @@ class FrameScaler {
     Taps cols_, rows_;
     std::vector<std::uint16_t> byte_weights_; // widening: the weight of `first`, per byte
     std::vector<int> home_; // per source row, the first destination row showing it alone, or -1
-    std::vector<std::int32_t> group_index_;   // widening by eights: each pixel's from the first
-    std::vector<std::int16_t> group_weight_;  // and its weight, laid out as the kernel blends
-    std::vector<std::uint32_t> row_;          // a source row in XRGB8888, and some past its end
-    std::vector<std::uint32_t> nearest_;      // a row widened by nearest neighbour, and one more
-    std::vector<std::uint32_t> cache_[2];     // scratch rows
-    int cached_[2] = {-1, -1};                // the source rows scaled across, kept
-    const std::uint8_t* where_[2] = {};       // at their scratch rows or destination rows
-    int recent_ = 0;                          // the slot of the row asked for last
-    std::vector<std::uint16_t> sums_;         // a row of per-byte sums, for more than two rows
+    std::vector<std::int32_t> group_index_;  // widening by eights: each pixel's from the first
+    std::vector<std::int16_t> group_weight_; // and its weight, laid out as the kernel blends
+    std::vector<std::uint32_t> row_;         // a source row in XRGB8888, and some past its end
+    std::vector<std::uint32_t> nearest_;     // a row widened by nearest neighbour, and one more
+    std::vector<std::uint32_t> cache_[2];    // scratch rows
+    int cached_[2] = {-1, -1};               // the source rows scaled across, kept
+    const std::uint8_t* where_[2] = {};      // at their scratch rows or destination rows
+    int recent_ = 0;                         // the slot of the row asked for last
+    std::vector<std::uint16_t> sums_;        // a row of per-byte sums, for more than two rows
 
     // The frame being scaled, and the last one with where it went.
     const raster::Surface* frame_ = nullptr;
