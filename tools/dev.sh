@@ -89,6 +89,7 @@ build)
     ;;
 test)
     install_packages "${test_packages[@]}"
+    tools/check-format.sh
     build_main
     (cd build && ctest --output-on-failure -j "$jobs" -LE soak)
     build_sanitized
