@@ -164,8 +164,8 @@ Colour shade_crystal(const CrystalView& view, const Hit& hit) {
     const V3 sparkle = normalize(V3{0.7, 0.55, 0.5});
     const V3 eye{0, 0, 1};
     const double diff = std::max(0.0, dot(n, key));
-    const double spec = powi(std::max(0.0, dot(n, normalize(key + eye))), 36) +
-                        powi(std::max(0.0, dot(n, normalize(sparkle + eye))), 60);
+    const double specular = powi(std::max(0.0, dot(n, normalize(key + eye))), 36) +
+                            powi(std::max(0.0, dot(n, normalize(sparkle + eye))), 60);
     const double fill_d = std::max(0.0, dot(n, fill));
     // Light gathers towards each tip, as if bounced inside the stone.
     const double tipness = 1.0 - clamp01(std::sqrt(best) / 1.7);
@@ -174,7 +174,7 @@ Colour shade_crystal(const CrystalView& view, const Hit& hit) {
     Colour env = mix(Colour{30, 40, 120}, Colour{215, 238, 255}, smoothstep(-0.3, 0.8, r.y));
     env = env + Colour{255, 130, 215} * (0.45 * exp_det(-r.y * r.y / 0.02));
     Colour c = tint * ((0.22 + 0.90 * diff) * (0.70 + 0.60 * tipness)) + env * 0.30 +
-               Colour{255, 255, 255} * (1.4 * spec) + Colour{160, 120, 255} * (0.35 * fill_d);
+               Colour{255, 255, 255} * (1.4 * specular) + Colour{160, 120, 255} * (0.35 * fill_d);
     // Ridges (the tetrahedron's own edges) shine; valleys where the two meet are shaded.
     double ridge = 1e30;
     for (int i = 0; i < 4; ++i) {
@@ -345,8 +345,8 @@ const V3 kShipLight = normalize(V3{-0.55, -0.6, 0.6});
 
 Colour lit(Colour base, V3 n, double shine) {
     const double diff = std::max(0.0, dot(n, kShipLight));
-    const double spec = powi(std::max(0.0, dot(n, normalize(kShipLight + V3{0, 0, 1}))), 24);
-    return base * (0.32 + 0.78 * diff) + Colour{255, 255, 255} * (shine * spec);
+    const double specular = powi(std::max(0.0, dot(n, normalize(kShipLight + V3{0, 0, 1}))), 24);
+    return base * (0.32 + 0.78 * diff) + Colour{255, 255, 255} * (shine * specular);
 }
 
 double hull_half_width(double y) {

@@ -10,7 +10,7 @@ namespace {
 
 enum class Value { None, Required, Optional };
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view name; // without the leading "--"
     Value value;
     std::string_view value_name; // shown in the help: "--window[=WxH]"
@@ -29,8 +29,8 @@ template <typename T> bool parse_number(std::string_view text, T& out, T lo, T h
     return true;
 }
 
-const std::vector<OptionSpec>& option_table() {
-    static const std::vector<OptionSpec> table = {
+const std::vector<OptionRow>& option_table() {
+    static const std::vector<OptionRow> table = {
         {"help", Value::None, "", "show this help and exit",
          [](Options& o, std::string_view, std::string&) { return o.help = true; }},
         {"version", Value::None, "", "show the version and exit",
@@ -129,12 +129,12 @@ const std::vector<OptionSpec>& option_table() {
     return table;
 }
 
-std::string spelled(const OptionSpec& spec) {
-    std::string s = "--" + std::string(spec.name);
-    if (spec.value == Value::Required)
-        s += "=" + std::string(spec.value_name);
-    else if (spec.value == Value::Optional)
-        s += "[=" + std::string(spec.value_name) + "]";
+std::string spelled(const OptionRow& row) {
+    std::string s = "--" + std::string(row.name);
+    if (row.value == Value::Required)
+        s += "=" + std::string(row.value_name);
+    else if (row.value == Value::Optional)
+        s += "[=" + std::string(row.value_name) + "]";
     return s;
 }
 
@@ -155,8 +155,8 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
 }
 
 // Whether the program takes the option at all.
-bool offered(const OptionSpec& spec, const ProgramInfo& program) {
-    return !spec.exclusive || program.kind == ProgramKind::Exclusive;
+bool offered(const OptionRow& row, const ProgramInfo& program) {
+    return !row.exclusive || program.kind == ProgramKind::Exclusive;
 }
 
 } // namespace
@@ -202,31 +202,31 @@ ParseResult parse_options(const std::vector<std::string_view>& args, const Progr
         const std::size_t eq = body.find('=');
         const std::string_view name = body.substr(0, eq);
         const auto& table = option_table();
-        const auto spec = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) {
+        const auto row = std::find_if(table.begin(), table.end(), [&](const OptionRow& s) {
             return s.name == name && offered(s, program);
         });
-        if (spec == table.end())
+        if (row == table.end())
             return {std::nullopt, "unknown option '--" + std::string(name) + "'"};
         std::string_view value;
         const bool has_value = eq != std::string_view::npos;
         if (has_value)
             value = body.substr(eq + 1);
-        if (spec->value == Value::None && has_value)
+        if (row->value == Value::None && has_value)
             return {std::nullopt, "option '--" + std::string(name) + "' takes no value"};
-        if (spec->value == Value::Optional && has_value && value.empty())
+        if (row->value == Value::Optional && has_value && value.empty())
             return {std::nullopt, "option '--" + std::string(name) + "' needs a value after '=' (" +
-                                      spelled(*spec) + ")"};
-        if (spec->value == Value::Required && !has_value) {
+                                      spelled(*row) + ")"};
+        if (row->value == Value::Required && !has_value) {
             if (i + 1 >= args.size())
                 return {std::nullopt, "option '--" + std::string(name) + "' needs a value (" +
-                                          spelled(*spec) + ")"};
+                                          spelled(*row) + ")"};
             value = args[++i];
         }
         std::string error;
-        if (!spec->apply(options, value, error))
+        if (!row->apply(options, value, error))
             return {std::nullopt, "--" + std::string(name) + ": " + error};
-        if (spec->recorder)
-            recorder_only.push_back(spec->name);
+        if (row->recorder)
+            recorder_only.push_back(row->name);
     }
     // Where the screen is: one place at most, and not with the recorder's screen.
     std::vector<std::string_view> places;
@@ -252,15 +252,15 @@ std::string help_text(const ProgramInfo& program) {
     text += "Usage: " + std::string(program.name) + " [OPTION]...\n";
     text += "Ends with " + std::string(program.ends) + ", or Alt+F4.\n\nOptions:\n";
     std::size_t width = 0;
-    for (const OptionSpec& spec : option_table())
-        if (offered(spec, program))
-            width = std::max(width, spelled(spec).size());
+    for (const OptionRow& row : option_table())
+        if (offered(row, program))
+            width = std::max(width, spelled(row).size());
     const std::size_t indent = 2 + width + 2;
-    for (const OptionSpec& spec : option_table()) {
-        if (!offered(spec, program))
+    for (const OptionRow& row : option_table()) {
+        if (!offered(row, program))
             continue;
-        const std::string left = spelled(spec);
-        const auto lines = wrapped(spec.help, indent < 60 ? 80 - indent : 40);
+        const std::string left = spelled(row);
+        const auto lines = wrapped(row.help, indent < 60 ? 80 - indent : 40);
         text += "  " + left + std::string(width - left.size() + 2, ' ') + lines.front() + "\n";
         for (std::size_t i = 1; i < lines.size(); ++i)
             text += std::string(indent, ' ') + lines[i] + "\n";
