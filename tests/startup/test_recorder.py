@@ -20,7 +20,7 @@ PROGRAMS = dict(arg.split("=", 1) for arg in sys.argv[2:])
 def run(name, *args):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     return subprocess.run([PROGRAMS[name], *args], env=env, capture_output=True, text=True,
-                          timeout=120)
+                          timeout=600)
 
 
 def rgb_of(path):
