@@ -58,6 +58,10 @@ class FrameScaler {
                                            const raster::Surface& frame,
                                            ScaleMode mode = ScaleMode::Sharp, bool kept = false);
 
+    // A copy of the last frame scaled (same size, format and colour table); empty before the
+    // first. The screenshot key saves it.
+    const raster::Surface& last_frame() const { return last_; }
+
     // Along one axis, what each destination pixel takes of the source: from `first` on, weights
     // out of 256 that sum to 256.
     struct Taps {

@@ -23,7 +23,6 @@
 #include "host/screenshot.h"
 #include "host/sdl.h"
 #include "pixels.h"
-#include "raster/blit.h"
 #if STARFALL_HOST_X11
 #include "foreign.h"
 #include "x11.h"
@@ -254,7 +253,6 @@ class SdlHost final : public Host {
             show_frame_rendered(*win, frame);
         else
             show_frame_surface(*win, frame);
-        keep_last_frame(*win, frame);
         pace_frame();
     }
 
@@ -306,7 +304,6 @@ class SdlHost final : public Host {
         SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
         int frame_w = 0, frame_h = 0;
         raster::Surface framebuffer;
-        raster::Surface last_frame; // the exclusive mode's last frame, for the screenshot key
         std::vector<Rect> pending;
         bool exclusive = false;
         bool foreign = false; // someone else's X window, wrapped by SDL_CreateWindowFrom
@@ -621,16 +618,6 @@ class SdlHost final : public Host {
         }
     }
 
-    // What the screenshot key saves of an exclusive window: its last frame, at its own size.
-    static void keep_last_frame(Window& w, const raster::Surface& frame) {
-        raster::Surface& last = w.last_frame;
-        if (last.width() != frame.width() || last.height() != frame.height() ||
-            last.format() != frame.format())
-            last = raster::Surface::create(frame.width(), frame.height(), frame.format());
-        if (!last.empty())
-            raster::blit(last, 0, 0, frame, frame.bounds(), raster::Rop::SrcCopy);
-    }
-
     // Saves what the program shows at its own resolution: the client area, or the exclusive
     // mode's frame.
     void take_screenshot(WindowId id) {
@@ -639,7 +626,8 @@ class SdlHost final : public Host {
             w = &windows_.begin()->second;
         if (!w)
             return;
-        const raster::Surface& picture = w->exclusive ? w->last_frame : w->framebuffer;
+        // An exclusive window's picture is its last frame, which the scaler keeps.
+        const raster::Surface& picture = w->exclusive ? scaler_.last_frame() : w->framebuffer;
         if (picture.empty())
             return;
         const ScreenshotResult r = save_screenshot(picture, program_invocation_short_name,
