@@ -24,17 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/process.h"
+
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
 
-double ms_since_start() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const double now = double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-    const char* t0 = std::getenv("STARFALL_T0_NS");
-    return t0 ? (now - std::strtod(t0, nullptr)) / 1e6 : 0.0;
-}
+using bench::ms_since_start;
 
 void fill(SDL_Surface* s, const SDL_Rect& r, std::uint32_t c) {
     for (int y = r.y; y < r.y + r.h; ++y) {

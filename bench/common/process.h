@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,16 @@
 #include <string>
 
 namespace bench {
+
+// Milliseconds since the driver started this process: it puts its own CLOCK_MONOTONIC reading,
+// in nanoseconds, in STARFALL_T0_NS. 0 when that is not set.
+inline double ms_since_start() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double now = double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    const char* t0 = std::getenv("STARFALL_T0_NS");
+    return t0 ? (now - std::strtod(t0, nullptr)) / 1e6 : 0.0;
+}
 
 inline double cpu_seconds(const rusage& u) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +

@@ -23,31 +23,17 @@
 #include <win32.h>
 #include <win32/platform.h>
 
+#include "common/process.h"
 #include "sprites/spritewin.h"
+#include "window_view.h"
 
 #ifndef FIRST_FRAME_SLOTS
 #error "FIRST_FRAME_SLOTS: the program's slot capacity"
 #endif
 
-// The window's sprite table as the programs' window classes, derived from it, see it.
-struct TZSpriteWindowProbe {
-    template <int S> struct View : TZSpriteWindow<S> {
-        static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) { return w; }
-    };
-    template <int S> static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) {
-        return View<S>::table(w);
-    }
-};
-
 namespace {
 
-double ms_since_start() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const double now = double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-    const char* t0 = std::getenv("STARFALL_T0_NS");
-    return t0 ? (now - std::strtod(t0, nullptr)) / 1e6 : 0.0;
-}
+using bench::ms_since_start;
 
 class NotingHost : public host::Host {
   public:

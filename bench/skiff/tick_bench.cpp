@@ -27,22 +27,11 @@
 
 #include "common/report.h"
 #include "sprites/spritewin.h"
+#include "window_view.h"
 
 #ifndef TICK_BENCH_SLOTS
 #error "TICK_BENCH_SLOTS: the program's slot capacity"
 #endif
-
-// The window's sprite table as the programs' window classes, derived from it, see it; the timer
-// handler is public.
-struct TZSpriteWindowProbe {
-    template <int S> struct View : TZSpriteWindow<S> {
-        static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) { return w; }
-    };
-    template <int S> static sprites::SpriteTable<S>& table(TZSpriteWindow<S>& w) {
-        return View<S>::table(w);
-    }
-    template <int S> static void tick(TZSpriteWindow<S>& w) { w.EvTimer(1); }
-};
 
 namespace {
 
