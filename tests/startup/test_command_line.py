@@ -26,6 +26,13 @@ def run(path, *args, display=None, driver=None, extra=None):
 
 
 class CommandLine(unittest.TestCase):
+    def assert_refused(self, name, path, args, message):
+        """One line naming what is wrong, status 2, nothing on standard output."""
+        r = run(path, *args)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(r.stderr, f"{name}: {message} (try '{name} --help')\n")
+
     def test_help_says_what_the_program_is_and_how_it_ends(self):
         for name, path in PROGRAMS.items():
             for flag in ("--help", "-h"):
@@ -58,10 +65,7 @@ class CommandLine(unittest.TestCase):
             for args, message in cases:
                 with self.subTest(program=name, args=args):
                     # No display at all: a refusal must not have tried one.
-                    r = run(path, *args)
-                    self.assertEqual(r.returncode, 2)
-                    self.assertEqual(r.stdout, "")
-                    self.assertEqual(r.stderr, f"{name}: {message} (try '{name} --help')\n")
+                    self.assert_refused(name, path, args, message)
 
     def test_without_a_display_one_line_and_a_failure_status(self):
         for name, path in PROGRAMS.items():
@@ -108,10 +112,7 @@ class CommandLine(unittest.TestCase):
                     self.assertIn(option, r.stdout)
             for args, message in cases:
                 with self.subTest(program=name, args=args):
-                    r = run(path, *args)
-                    self.assertEqual(r.returncode, 2)
-                    self.assertEqual(r.stdout, "")
-                    self.assertEqual(r.stderr, f"{name}: {message} (try '{name} --help')\n")
+                    self.assert_refused(name, path, args, message)
 
     def test_scale_is_an_option_of_the_exclusive_program_only(self):
         for name, path in PROGRAMS.items():
@@ -140,10 +141,7 @@ class CommandLine(unittest.TestCase):
             (["--scale"], "option '--scale' needs a value (--scale=MODE)"),
         ]:
             with self.subTest(args=args):
-                r = run(path, *args)
-                self.assertEqual(r.returncode, 2)
-                self.assertEqual(r.stdout, "")
-                self.assertEqual(r.stderr, f"glimmer: {message} (try 'glimmer --help')\n")
+                self.assert_refused("glimmer", path, args, message)
 
     def test_an_existing_window_needs_an_x11_display(self):
         cases = [
