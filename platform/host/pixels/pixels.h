@@ -75,6 +75,14 @@ class FrameScaler {
     void plan(int src_w, int src_h, int dst_w, int dst_h);
     bool same_as_last(const raster::Surface& frame) const;
     void find_changes(const raster::Surface& frame, bool all);
+    // Changed tiles joined: tile columns [c0, c1], reaching down to the band from last_band,
+    // around the changed source pixels box (x, y, right, bottom: inclusive bounds).
+    struct Span {
+        int c0 = 0, c1 = 0;
+        raster::Rect box{};
+        int last_band = 0;
+    };
+    void add_span(Span s, int band);
     void weighted(std::uint8_t* dst, std::size_t pitch, const raster::Rect& d,
                   const raster::Rect& part);
     const std::uint8_t* scaled_row(int sy, int x0, int x1, std::uint8_t* into = nullptr);
@@ -104,6 +112,11 @@ class FrameScaler {
     std::size_t last_pitch_ = 0;
     raster::Rect last_rect_{};
     ScaleMode last_mode_ = ScaleMode::Sharp;
+    // Changes are looked for in tiles of the source of this size (chosen by the scale bench:
+    // glimmer's three sprites moving).
+    static constexpr int kTileW = 32, kTileH = 16;
+    std::vector<raster::Rect> bounds_;  // per tile of a band, its changed pixels' bounds
+    std::vector<Span> spans_;           // the changed tiles joined so far
     std::vector<raster::Rect> parts_;   // what to write, relative to dst_rect
     std::vector<raster::Rect> written_; // the same in dst's coordinates
 };

@@ -277,9 +277,10 @@ bool FrameScaler::same_as_last(const Surface& frame) const {
                       });
 }
 
-// The parts of the destination to write: all of it, or what the source rows that changed
-// since the last frame touch, each run of changed rows across the columns that changed in it.
-// The frame is kept for the next time.
+// The parts of the destination to write: all of it, or what the changed tiles of the source
+// touch. Tiles keep sprites far apart on the same rows from joining into one wide part; each
+// tile's changed pixels bound it, and touching changed tiles join, so the display gets a few
+// tight rectangles. The frame is kept for the next time.
 void FrameScaler::find_changes(const Surface& frame, bool all) {
     parts_.clear();
     const int bpp = raster::bits_per_pixel(frame.format());
@@ -296,49 +297,93 @@ void FrameScaler::find_changes(const Surface& frame, bool all) {
         parts_.push_back({0, 0, dst_w_, dst_h_});
         return;
     }
-    int run = -1, c0 = 0, c1 = 0; // the run of changed rows from `run`, columns [c0, c1]
-    const auto end_run = [&](int y) {
-        Rect part;
-        touched(run, y - 1, src_h_, dst_h_, part.y, part.h);
-        touched(c0, c1, src_w_, dst_w_, part.x, part.w);
-        part.h -= part.y;
-        part.w -= part.x;
-        // Runs close together touch the same destination rows: one part for both.
-        if (!parts_.empty() && parts_.back().y + parts_.back().h >= part.y)
-            part = raster::unite(parts_.back(), part), parts_.pop_back();
-        parts_.push_back(part);
-        run = -1;
-    };
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* now = frame.row(y);
-        std::uint8_t* before = last_.row(y);
-        if (std::memcmp(now, before, bytes) == 0) {
-            if (run >= 0)
-                end_run(y);
+    const int w = frame.width(), h = frame.height();
+    const int columns = (w + kTileW - 1) / kTileW;
+    const std::size_t tile_bytes = std::size_t(kTileW) * std::size_t(bpp) / 8;
+    const int pixel_bytes = bpp >= 8 ? bpp / 8 : 0;
+    // Per tile column of the band: the changed pixels' bounds, x0 > x1 when none.
+    bounds_.resize(std::size_t(columns));
+    spans_.clear();
+    for (int band = 0; band < h; band += kTileH) {
+        for (Rect& b : bounds_)
+            b = {w, h, -1, -1}; // x, y, right, bottom
+        bool any = false;
+        for (int y = band; y < std::min(band + kTileH, h); ++y) {
+            const std::uint8_t* now = frame.row(y);
+            std::uint8_t* before = last_.row(y);
+            if (std::memcmp(now, before, bytes) == 0)
+                continue;
+            for (int c = 0; c < columns; ++c) {
+                const std::size_t at = std::size_t(c) * tile_bytes;
+                const std::size_t n = std::min(tile_bytes, bytes - at);
+                if (std::memcmp(now + at, before + at, n) == 0)
+                    continue;
+                int x0 = c * kTileW, x1 = std::min(w, x0 + kTileW) - 1;
+                if (pixel_bytes) {
+                    std::size_t i = at, j = at + n - 1;
+                    while (now[i] == before[i])
+                        ++i;
+                    while (now[j] == before[j])
+                        --j;
+                    x0 = int(i) / pixel_bytes;
+                    x1 = int(j) / pixel_bytes;
+                }
+                std::memcpy(before + at, now + at, n);
+                Rect& b = bounds_[std::size_t(c)];
+                b = {std::min(b.x, x0), std::min(b.y, y), std::max(b.w, x1), std::max(b.h, y)};
+                any = true;
+            }
+        }
+        if (!any)
             continue;
-        }
-        int x0 = 0, x1 = frame.width() - 1;
-        if (bpp >= 8) {
-            std::size_t i = 0, j = bytes - 1;
-            while (now[i] == before[i])
-                ++i;
-            while (now[j] == before[j])
-                --j;
-            x0 = int(i / std::size_t(bpp / 8));
-            x1 = int(j / std::size_t(bpp / 8));
-        }
-        std::memcpy(before, now, bytes);
-        if (run < 0) {
-            run = y;
-            c0 = x0;
-            c1 = x1;
-        } else {
-            c0 = std::min(c0, x0);
-            c1 = std::max(c1, x1);
+        // Runs of changed tiles across the band, each joined to a part of the bands above whose
+        // columns it shares.
+        for (int c = 0; c < columns;) {
+            if (bounds_[std::size_t(c)].w < 0) {
+                ++c;
+                continue;
+            }
+            Span s{c, c, bounds_[std::size_t(c)]};
+            while (++c < columns && bounds_[std::size_t(c)].w >= 0) {
+                const Rect& b = bounds_[std::size_t(c)];
+                s.c1 = c;
+                s.box = {std::min(s.box.x, b.x), std::min(s.box.y, b.y), std::max(s.box.w, b.w),
+                         std::max(s.box.h, b.h)};
+            }
+            add_span(s, band);
         }
     }
-    if (run >= 0)
-        end_run(frame.height());
+    for (const Span& s : spans_) {
+        Rect part;
+        touched(s.box.y, s.box.h, src_h_, dst_h_, part.y, part.h);
+        touched(s.box.x, s.box.w, src_w_, dst_w_, part.x, part.w);
+        part.h -= part.y;
+        part.w -= part.x;
+        parts_.push_back(part);
+    }
+}
+
+// s, a run of changed tiles in the band from row `band`, joins a part that reaches the band above
+// over columns it shares; parts it then bridges join too.
+void FrameScaler::add_span(Span s, int band) {
+    const auto joins = [&](const Span& o) {
+        return o.c0 <= s.c1 && s.c0 <= o.c1 && o.last_band >= band - kTileH;
+    };
+    s.last_band = band;
+    for (std::size_t i = 0; i < spans_.size();) {
+        if (!joins(spans_[i])) {
+            ++i;
+            continue;
+        }
+        const Span& o = spans_[i];
+        s.c0 = std::min(s.c0, o.c0);
+        s.c1 = std::max(s.c1, o.c1);
+        s.box = {std::min(s.box.x, o.box.x), std::min(s.box.y, o.box.y), std::max(s.box.w, o.box.w),
+                 std::max(s.box.h, o.box.h)};
+        spans_.erase(spans_.begin() + std::ptrdiff_t(i));
+        i = 0;
+    }
+    spans_.push_back(s);
 }
 
 void FrameScaler::convert_row(int sy) {
