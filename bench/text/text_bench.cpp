@@ -29,6 +29,11 @@ text::FontDesc banner_font() {
     return d;
 }
 
+text::FontCache& fonts() {
+    static text::FontCache cache;
+    return cache;
+}
+
 raster::Surface& frame() {
     static raster::Surface s = raster::Surface::create(1920, 1080, raster::PixelFormat::Xrgb8888);
     return s;
@@ -36,7 +41,7 @@ raster::Surface& frame() {
 
 void draw_line(benchmark::State& state, const text::FontDesc& desc) {
     raster::Surface& dst = frame();
-    const auto font = text::Font::get(desc);
+    const auto font = fonts().get(desc);
     font->draw(dst, 100, 500, kLine, 0x0000FF00, dst.bounds()); // glyphs rendered once
     for (auto _ : state) {
         font->draw(dst, 100, 500, kLine, 0x0000FF00, dst.bounds());
@@ -58,9 +63,9 @@ BENCHMARK(BM_DrawLineBanner);
 // What a drawing call of the text effects does each tick: get the font by description, draw.
 void BM_GetFontAndDrawLine(benchmark::State& state) {
     raster::Surface& dst = frame();
-    text::Font::get(effects_font())->draw(dst, 100, 500, kLine, 0x0000FF00, dst.bounds());
+    fonts().get(effects_font())->draw(dst, 100, 500, kLine, 0x0000FF00, dst.bounds());
     for (auto _ : state) {
-        text::Font::get(effects_font())->draw(dst, 100, 500, kLine, 0x0000FF00, dst.bounds());
+        fonts().get(effects_font())->draw(dst, 100, 500, kLine, 0x0000FF00, dst.bounds());
         benchmark::ClobberMemory();
     }
 }
@@ -68,7 +73,7 @@ BENCHMARK(BM_GetFontAndDrawLine);
 
 // Baseline: copy the bytes of the line's bounding box, row by row, between two frames.
 void BM_MemcpyLineBox(benchmark::State& state) {
-    const auto font = text::Font::get(effects_font());
+    const auto font = fonts().get(effects_font());
     raster::Surface& dst = frame();
     static raster::Surface src = raster::Surface::create(1920, 1080, raster::PixelFormat::Xrgb8888);
     const std::size_t row_bytes = std::size_t(font->text_width(kLine)) * 4;
@@ -89,7 +94,7 @@ void BM_CreateFont(benchmark::State& state) {
     for (auto _ : state) {
         text::FontDesc d = effects_font();
         d.height = 10 + (i++ % 100);
-        benchmark::DoNotOptimize(text::Font::get(d).get());
+        benchmark::DoNotOptimize(fonts().get(d).get());
     }
 }
 BENCHMARK(BM_CreateFont)->Unit(benchmark::kMicrosecond);

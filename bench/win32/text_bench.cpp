@@ -54,7 +54,8 @@ void BM_FontDrawBaseline(benchmark::State& state) {
     d.width = lf.lfWidth;
     d.pitch_and_family = lf.lfPitchAndFamily;
     d.face = lf.lfFaceName;
-    auto font = text::Font::get(d);
+    text::FontCache fonts;
+    auto font = fonts.get(d);
     raster::Surface* surface = win32::bitmap_surface(s.bitmap);
     std::uint32_t colour = 0;
     for (auto _ : state) {

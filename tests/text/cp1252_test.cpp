@@ -33,7 +33,7 @@ TEST(Cp1252, MapsTheHighControlRangeThroughTheTable) {
 }
 
 Surface drawn(const std::string& s) {
-    const auto font = text::Font::get(text_test::desc("Times New Roman", 20));
+    const auto font = text_test::fonts().get(text_test::desc("Times New Roman", 20));
     Surface dst = Surface::create(40, 24, PixelFormat::Xrgb8888);
     font->draw(dst, 2, 2, s, 0xFFFFFF, dst.bounds());
     return dst;

@@ -11,7 +11,6 @@ namespace {
 using raster::PixelFormat;
 using raster::Rect;
 using raster::Surface;
-using text::Font;
 using text_test::desc;
 using text_test::ink_of;
 using text_test::pixel_at;
@@ -21,7 +20,7 @@ const std::string kBanner = "Under MOONRISE - By: NIGHT OWL LABS";
 TEST(Monochrome, WritesOnlyThePixelValue) {
     for (const auto& d : {text_test::effects_font(), text_test::banner_font(),
                           desc("Arial", 30, 0, 700, true, 0x22)}) {
-        const auto font = Font::get(d);
+        const auto font = text_test::fonts().get(d);
         Surface dst = Surface::create(font->text_width(kBanner) + 20, 40, PixelFormat::Xrgb8888);
         font->draw(dst, 3, 2, kBanner, 0x00123456, dst.bounds());
         std::set<std::uint32_t> values;
@@ -33,7 +32,7 @@ TEST(Monochrome, WritesOnlyThePixelValue) {
 }
 
 TEST(Overdraw, InBlackOnBlackLeavesNothing) {
-    const auto font = Font::get(text_test::banner_font());
+    const auto font = text_test::fonts().get(text_test::banner_font());
     Surface dst = Surface::create(400, 30, PixelFormat::Xrgb8888);
     font->draw(dst, 7, 5, kBanner, 0x00FF0000, dst.bounds());
     ASSERT_FALSE(ink_of(dst).empty());
@@ -45,7 +44,7 @@ TEST(Overdraw, InBlackOnBlackLeavesNothing) {
 // exactly the text at its new place.
 TEST(Overdraw, ScrollLeavesOnlyTheTextAtItsNewPlace) {
     for (PixelFormat format : {PixelFormat::Xrgb8888, PixelFormat::Rgb565}) {
-        const auto font = Font::get(text_test::banner_font());
+        const auto font = text_test::fonts().get(text_test::banner_font());
         Surface crawl = Surface::create(300, 30, format);
         for (int x = -210; x < 20; ++x) {
             font->draw(crawl, x, 4, kBanner, 0, crawl.bounds());
@@ -61,7 +60,7 @@ TEST(Overdraw, ScrollLeavesOnlyTheTextAtItsNewPlace) {
 TEST(Overdraw, OnAPatternTouchesTheSamePixelsInAnyColour) {
     for (const auto& d : {text_test::effects_font(), text_test::banner_font(),
                           desc("Times New Roman", 22, 0, 700, true)}) {
-        const auto font = Font::get(d);
+        const auto font = text_test::fonts().get(d);
         Surface pattern = Surface::create(420, 40, PixelFormat::Xrgb8888);
         text_test::fill_random(pattern, 7, 0x00FFFFFF); // never the colours below
         const std::uint32_t a = 0xFF00FF00, b = 0xFE0000FF;
@@ -87,7 +86,7 @@ TEST(Overdraw, OnAPatternTouchesTheSamePixelsInAnyColour) {
 // The effects draw over a background and later overdraw in black: the draw changes only glyph
 // pixels, never the gaps between them.
 TEST(Overdraw, LeavesThePixelsBetweenGlyphs) {
-    const auto font = Font::get(text_test::effects_font());
+    const auto font = text_test::fonts().get(text_test::effects_font());
     Surface dst = Surface::create(40, 20, PixelFormat::Xrgb8888);
     text_test::fill_random(dst, 3, 0x00FFFFFF);
     const Surface before = dst;
@@ -119,7 +118,7 @@ class Clipping : public testing::TestWithParam<ClipCase> {};
 
 TEST_P(Clipping, CutsToClipAndSurface) {
     const ClipCase& c = GetParam();
-    const auto font = Font::get(desc("Times New Roman", 16, 0, 400, true));
+    const auto font = text_test::fonts().get(desc("Times New Roman", 16, 0, 400, true));
     const std::string s = "fjord Wq";
     const std::uint32_t value = 0x00ABCDEF;
 
@@ -192,7 +191,7 @@ class Formats : public testing::TestWithParam<FormatCase> {};
 // pixel, also the neighbours sharing a byte with a glyph pixel in the sub-byte formats.
 TEST_P(Formats, WriteTheRawValueAtTheGlyphPixels) {
     const FormatCase& c = GetParam();
-    const auto font = Font::get(text_test::banner_font());
+    const auto font = text_test::fonts().get(text_test::banner_font());
     const Rect clip{3, 1, 57, 12}; // odd edges, inside a byte for the sub-byte formats
     Surface reference = Surface::create(70, 16, PixelFormat::Xrgb8888);
     font->draw(reference, -2, 2, "Wq\x80y", 1, clip);
@@ -227,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Formats, EmptySurfaceIsLeftAlone) {
     Surface empty;
-    Font::get(text_test::banner_font())->draw(empty, 0, 0, kBanner, 1, Rect{0, 0, 100, 100});
+    text_test::fonts()
+        .get(text_test::banner_font())
+        ->draw(empty, 0, 0, kBanner, 1, Rect{0, 0, 100, 100});
     EXPECT_TRUE(empty.empty());
 }
 
@@ -238,7 +239,7 @@ TEST(Strokes, RunAcrossTheTextInsideTheCell) {
         text::FontDesc d = text_test::banner_font();
         d.underline = underline;
         d.strikeout = !underline;
-        const auto font = Font::get(d);
+        const auto font = text_test::fonts().get(d);
         const int x = 4, y = 3, width = font->text_width("Wave");
         Surface dst = Surface::create(width + 20, font->cell_height() + 10, PixelFormat::Xrgb8888);
         font->draw(dst, x, y, "Wave", 0xFF, dst.bounds());

@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& os, const FallbackCase& c) {
 class Fallback : public testing::TestWithParam<FallbackCase> {};
 
 TEST_P(Fallback, TakesTheFaceOfTheSameKind) {
-    const auto font = text::Font::get(GetParam().desc);
+    const auto font = text_test::fonts().get(GetParam().desc);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(text_test::file_name(font), GetParam().file) << font->file();
     EXPECT_EQ(font->cell_height(), GetParam().desc.height);

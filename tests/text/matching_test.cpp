@@ -4,7 +4,6 @@
 
 namespace {
 
-using text::Font;
 using text_test::desc;
 using text_test::file_name;
 
@@ -22,7 +21,7 @@ std::ostream& operator<<(std::ostream& os, const MatchCase& c) {
 class Matching : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(Matching, PicksTheInstalledFace) {
-    const auto font = Font::get(GetParam().desc);
+    const auto font = text_test::fonts().get(GetParam().desc);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(file_name(font), GetParam().file) << font->file();
     EXPECT_EQ(font->family(), GetParam().family);
@@ -91,18 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST(FontCache, ReturnsTheSameObjectForAnEqualDescription) {
-    const auto a = Font::get(text_test::banner_font());
-    const auto b = Font::get(text_test::banner_font());
+    const auto a = text_test::fonts().get(text_test::banner_font());
+    const auto b = text_test::fonts().get(text_test::banner_font());
     EXPECT_EQ(a.get(), b.get());
 }
 
 TEST(FontCache, KeepsDifferentDescriptionsApart) {
     const text::FontDesc base = text_test::banner_font();
-    const auto font = Font::get(base);
+    const auto font = text_test::fonts().get(base);
     auto changed = [&](auto change) {
         text::FontDesc d = base;
         change(d);
-        return Font::get(d).get();
+        return text_test::fonts().get(d).get();
     };
     EXPECT_NE(changed([](auto& d) { d.height = 14; }), font.get());
     EXPECT_NE(changed([](auto& d) { d.width = 7; }), font.get());
@@ -115,10 +114,11 @@ TEST(FontCache, KeepsDifferentDescriptionsApart) {
 }
 
 TEST(FontCache, KeepsAFontInUseWhileManyOthersComeAndGo) {
-    const auto held = Font::get(text_test::desc("Arial", 17, 0, 400, false, 0x22));
+    const auto held = text_test::fonts().get(text_test::desc("Arial", 17, 0, 400, false, 0x22));
     for (int h = 30; h < 130; ++h)
-        Font::get(text_test::desc("Arial", h, 0, 400, false, 0x22));
-    EXPECT_EQ(Font::get(text_test::desc("Arial", 17, 0, 400, false, 0x22)).get(), held.get());
+        text_test::fonts().get(text_test::desc("Arial", h, 0, 400, false, 0x22));
+    EXPECT_EQ(text_test::fonts().get(text_test::desc("Arial", 17, 0, 400, false, 0x22)).get(),
+              held.get());
 }
 
 } // namespace

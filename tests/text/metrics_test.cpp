@@ -37,7 +37,7 @@ class Cell : public testing::TestWithParam<CellCase> {};
 // Drawn at (x, y), every glyph pixel lies in rows y .. y + cell height - 1, and the printable
 // ASCII glyphs use most of that cell, so the size comes from the cell and not merely fits it.
 TEST_P(Cell, HoldsEveryGlyphPixel) {
-    const auto font = Font::get(GetParam().desc);
+    const auto font = text_test::fonts().get(GetParam().desc);
     const int x = 5, y = 7;
     for (const std::string& s : {kAscii, printable()}) {
         Surface dst = Surface::create(font->text_width(s) + 40, font->cell_height() + 2 * y,
@@ -69,15 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CellHeight, IsThePositiveHeightAsked) {
     for (const char* face : {"Times New Roman", "Arial", "Courier New", "Stop"})
         for (int h : {6, 9, 12, 13, 16, 21, 32, 57}) {
-            const auto font = Font::get(desc(face, h));
+            const auto font = text_test::fonts().get(desc(face, h));
             EXPECT_EQ(font->cell_height(), h) << face << " " << h;
             EXPECT_GT(font->ascent(), font->descent()) << face << " " << h;
         }
 }
 
 TEST(CellHeight, ZeroMeansSixteen) {
-    EXPECT_EQ(Font::get(desc("Times New Roman", 0))->cell_height(), 16);
-    EXPECT_EQ(Font::get(desc("Arial", 0, 0, 400, false, 0x22))->cell_height(), 16);
+    EXPECT_EQ(text_test::fonts().get(desc("Times New Roman", 0))->cell_height(), 16);
+    EXPECT_EQ(text_test::fonts().get(desc("Arial", 0, 0, 400, false, 0x22))->cell_height(), 16);
 }
 
 int cap_height(const std::shared_ptr<const Font>& font) {
@@ -95,7 +95,7 @@ constexpr double kHinting = 1.5;
 // capital is 1341 units high, 0.655 em.
 TEST(CharacterHeight, IsTheEm) {
     for (int em : {10, 11, 16, 20, 36, 72}) {
-        const auto font = Font::get(desc("Times New Roman", -em));
+        const auto font = text_test::fonts().get(desc("Times New Roman", -em));
         EXPECT_NEAR(font->cell_height(), em * 2268.0 / 2048.0, 1.0) << em;
         EXPECT_NEAR(cap_height(font), em * 1341.0 / 2048.0, kHinting) << em;
     }
@@ -105,8 +105,8 @@ TEST(CharacterHeight, IsTheEm) {
 TEST(CellHeight, SetsTheEmFromWinAscentAndDescent) {
     for (int cell : {12, 13, 20, 36, 72}) {
         const double em = cell * 2048.0 / 2268.0;
-        EXPECT_NEAR(cap_height(Font::get(desc("Times New Roman", cell))), em * 1341.0 / 2048.0,
-                    kHinting)
+        EXPECT_NEAR(cap_height(text_test::fonts().get(desc("Times New Roman", cell))),
+                    em * 1341.0 / 2048.0, kHinting)
             << cell;
     }
 }
@@ -116,8 +116,8 @@ TEST(CellHeight, SetsTheEmFromWinAscentAndDescent) {
 TEST(CellHeight, KeepsDescendersWhole) {
     for (int cell : {12, 13, 16, 20, 24, 31}) {
         const int em = int(std::lround(cell * 2048.0 / 2268.0));
-        const auto by_cell = Font::get(desc("Times New Roman", cell));
-        const auto by_em = Font::get(desc("Times New Roman", -em));
+        const auto by_cell = text_test::fonts().get(desc("Times New Roman", cell));
+        const auto by_em = text_test::fonts().get(desc("Times New Roman", -em));
         auto glyphs = [](const std::shared_ptr<const Font>& font) {
             Surface dst = Surface::create(120, font->cell_height() + 8, PixelFormat::Xrgb8888);
             font->draw(dst, 2, 4, "gjpqyQ", kWhite, dst.bounds());
@@ -143,13 +143,14 @@ TEST(CellHeight, ShrinksAFaceWhoseLettersOverflow) {
         font->draw(dst, 2, 20 - font->ascent(), letters, kWhite, dst.bounds());
         return dst;
     };
-    const auto cell = Font::get(desc("DejaVu Sans", 6));
+    const auto cell = text_test::fonts().get(desc("DejaVu Sans", 6));
     ASSERT_EQ(cell->family(), "DejaVu Sans");
     ASSERT_EQ(cell->cell_height(), 6);
     const Surface shown = on_baseline(cell);
     bool whole = false;
     for (int em = 1; em <= 8 && !whole; ++em)
-        whole = text_test::same_pixels(shown, on_baseline(Font::get(desc("DejaVu Sans", -em))));
+        whole = text_test::same_pixels(
+            shown, on_baseline(text_test::fonts().get(desc("DejaVu Sans", -em))));
     EXPECT_TRUE(whole);
 }
 
@@ -158,7 +159,7 @@ TEST(CellHeight, ShrinksAFaceWhoseLettersOverflow) {
 TEST(Baseline, LiesAscentBelowTheTop) {
     for (const auto& d : {text_test::effects_font(), text_test::banner_font(),
                           desc("Arial", 25, 0, 400, false, 0x22), desc("Courier New", -14)}) {
-        const auto font = Font::get(d);
+        const auto font = text_test::fonts().get(d);
         const int y = 3;
         Surface dst = Surface::create(80, font->cell_height() + 6, PixelFormat::Xrgb8888);
         font->draw(dst, 4, y, "HHH", kWhite, dst.bounds());
@@ -169,14 +170,17 @@ TEST(Baseline, LiesAscentBelowTheTop) {
 TEST(AverageWidth, IsTheWidthAsked) {
     for (const char* face : {"Times New Roman", "Arial", "Courier New", "Stop"})
         for (int w : {3, 4, 6, 8, 12, 25})
-            EXPECT_EQ(Font::get(desc(face, 13, w))->average_width(), w) << face << " " << w;
+            EXPECT_EQ(text_test::fonts().get(desc(face, 13, w))->average_width(), w)
+                << face << " " << w;
 }
 
 TEST(AverageWidth, ScalesTheGlyphsHorizontallyOnly) {
     const std::string s = "Under MOONRISE - By: NIGHT OWL LABS";
-    const auto natural = Font::get(desc("Times New Roman", 24));
-    const auto narrow = Font::get(desc("Times New Roman", 24, natural->average_width() / 2));
-    const auto wide = Font::get(desc("Times New Roman", 24, natural->average_width() * 2));
+    const auto natural = text_test::fonts().get(desc("Times New Roman", 24));
+    const auto narrow =
+        text_test::fonts().get(desc("Times New Roman", 24, natural->average_width() / 2));
+    const auto wide =
+        text_test::fonts().get(desc("Times New Roman", 24, natural->average_width() * 2));
     EXPECT_EQ(narrow->cell_height(), 24);
     EXPECT_EQ(wide->cell_height(), 24);
     EXPECT_NEAR(double(wide->text_width(s)) / natural->text_width(s), 2.0, 0.15);
@@ -188,11 +192,12 @@ TEST(AverageWidth, ScalesTheGlyphsHorizontallyOnly) {
 // The effects' layout counts 6 pixels a character at width 6.
 TEST(AverageWidth, KeepsTheBannerLayout) {
     const std::string banner = "Under MOONRISE - By: NIGHT OWL LABS";
-    EXPECT_NEAR(Font::get(text_test::effects_font())->text_width(banner), 6 * 35, 6 * 35 / 10);
+    EXPECT_NEAR(text_test::fonts().get(text_test::effects_font())->text_width(banner), 6 * 35,
+                6 * 35 / 10);
 }
 
 TEST(TextWidth, IsTheSumOfTheAdvances) {
-    const auto font = Font::get(text_test::banner_font());
+    const auto font = text_test::fonts().get(text_test::banner_font());
     EXPECT_EQ(font->text_width(""), 0);
     int sum = 0;
     for (char c : std::string("AVAWAY.,\x80 x"))
@@ -203,7 +208,7 @@ TEST(TextWidth, IsTheSumOfTheAdvances) {
 
 // Each glyph is placed at the pen position that the advances of the text before it give.
 TEST(TextWidth, IsWhereTheNextGlyphGoes) {
-    const auto font = Font::get(text_test::effects_font());
+    const auto font = text_test::fonts().get(text_test::effects_font());
     const std::string head = "Testing AI", tail = "INTERFACE";
     Surface whole = Surface::create(200, 20, PixelFormat::Xrgb8888);
     font->draw(whole, 1, 1, head + tail, kWhite, whole.bounds());

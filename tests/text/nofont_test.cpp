@@ -13,7 +13,7 @@ const text_test::OwnFontConfig kConfig("text-nofont");
 
 TEST(NoFont, KeepsTheCellAndDrawsOnlyStrokes) {
     text::FontDesc d = text_test::effects_font();
-    const auto font = text::Font::get(d);
+    const auto font = text_test::fonts().get(d);
     ASSERT_NE(font, nullptr);
     EXPECT_TRUE(font->file().empty());
     EXPECT_EQ(font->cell_height(), 12);
@@ -25,7 +25,7 @@ TEST(NoFont, KeepsTheCellAndDrawsOnlyStrokes) {
     EXPECT_TRUE(text_test::ink_of(dst).empty());
 
     d.underline = true;
-    text::Font::get(d)->draw(dst, 2, 2, "abc", 0xFFFFFF, dst.bounds());
+    text_test::fonts().get(d)->draw(dst, 2, 2, "abc", 0xFFFFFF, dst.bounds());
     const auto ink = text_test::ink_of(dst);
     EXPECT_EQ(ink.left, 2);
     EXPECT_EQ(ink.right, 2 + 18 - 1);
@@ -41,7 +41,7 @@ TEST(NoFontDeathTest, SaysOnceThatTextIsNotDrawn) {
         {
             raster::Surface dst = raster::Surface::create(80, 40, raster::PixelFormat::Xrgb8888);
             for (int i = 0; i < 40; ++i) {
-                const auto font = text::Font::get(
+                const auto font = text_test::fonts().get(
                     i % 2 ? text_test::desc("Arial", 10 + i, 0, 400, false, 0x22)
                           : text_test::desc("Courier New", 10 + i, 0, 700, false, 0x31));
                 for (int n = 0; n < 25; ++n)

@@ -24,7 +24,7 @@ class OneFont : public testing::TestWithParam<OneFontCase> {};
 
 TEST_P(OneFont, EndsAtTheInstalledFontAndDrawsIt) {
     const text::FontDesc& d = GetParam().desc;
-    const auto font = text::Font::get(d);
+    const auto font = text_test::fonts().get(d);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->file(), (kConfig.fonts() / "DejaVuSerif.ttf").string());
     EXPECT_EQ(font->cell_height(), d.height);
@@ -54,7 +54,8 @@ TEST(OneFontDeathTest, SaysNothingOnStandardError) {
         {
             raster::Surface dst = raster::Surface::create(120, 40, raster::PixelFormat::Xrgb8888);
             for (const char* face : {"Arial", "Courier New", "Stop", ""})
-                text::Font::get(desc(face, 14))
+                text_test::fonts()
+                    .get(desc(face, 14))
                     ->draw(dst, 4, 4, "Teletype", 0xFFFFFF, dst.bounds());
             std::exit(text_test::ink_of(dst).empty() ? 1 : 0);
         },

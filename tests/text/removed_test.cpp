@@ -24,10 +24,10 @@ void remove_font(const char* name) {
 
 TEST(RemovedFont, TextMovesToAFaceStillInstalled) {
     // The first font reads the configuration while both files are there.
-    ASSERT_EQ(text_test::file_name(text::Font::get(kCourier)), "DejaVuSansMono.ttf");
+    ASSERT_EQ(text_test::file_name(text_test::fonts().get(kCourier)), "DejaVuSansMono.ttf");
     remove_font("DejaVuSans.ttf");
 
-    const auto font = text::Font::get(kArial);
+    const auto font = text_test::fonts().get(kArial);
     EXPECT_EQ(font->file(), (kConfig.fonts() / "DejaVuSansMono.ttf").string());
     raster::Surface dst = raster::Surface::create(160, 40, raster::PixelFormat::Xrgb8888);
     font->draw(dst, 4, 4, "Teletype", 0xFFFFFF, dst.bounds());
@@ -40,12 +40,13 @@ TEST(RemovedFontDeathTest, AllGoneSaysOnceThatTextIsNotDrawn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const auto before = text::Font::get(kCourier);
+            const auto before = text_test::fonts().get(kCourier);
             remove_font("DejaVuSans.ttf");
             remove_font("DejaVuSansMono.ttf");
             raster::Surface dst = raster::Surface::create(160, 40, raster::PixelFormat::Xrgb8888);
             for (int h = 10; h < 30; ++h)
-                text::Font::get(text_test::desc("Arial", h, 0, 400, false, 0x22))
+                text_test::fonts()
+                    .get(text_test::desc("Arial", h, 0, 400, false, 0x22))
                     ->draw(dst, 4, 4, "Teletype", 0xFFFFFF, dst.bounds());
             const bool none = text_test::ink_of(dst).empty();
             // A font opened before the files went keeps drawing.

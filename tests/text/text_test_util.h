@@ -34,6 +34,12 @@ inline text::FontDesc banner_font() {
     return desc("Stop", 13, 8);
 }
 
+// The test binary's fonts, as the platform context keeps a program's.
+inline text::FontCache& fonts() {
+    static text::FontCache cache;
+    return cache;
+}
+
 inline std::string file_name(const std::shared_ptr<const text::Font>& font) {
     return std::filesystem::path(font->file()).filename().string();
 }

@@ -508,31 +508,29 @@ std::shared_ptr<const Font> create(const std::shared_ptr<Engine>& engine, const 
     return std::make_shared<FtFont>(desc);
 }
 
-struct Cache {
+} // namespace
+
+struct FontCache::State {
     struct Entry {
         FontDesc desc;
         std::shared_ptr<const Font> font;
         std::uint64_t last_use = 0;
     };
     std::mutex mutex;
-    std::shared_ptr<Engine> engine = std::make_shared<Engine>();
+    std::shared_ptr<Engine> engine; // begun at the first font: fontconfig's start is not free
     std::vector<Entry> entries;
     std::uint64_t clock = 0;
 };
 
-Cache& cache() {
-    static Cache instance;
-    return instance;
-}
+FontCache::FontCache() : state_(std::make_unique<State>()) {}
+FontCache::~FontCache() = default;
 
-} // namespace
-
-std::shared_ptr<const Font> Font::get(const FontDesc& desc) {
-    Cache& c = cache();
+std::shared_ptr<const Font> FontCache::get(const FontDesc& desc) {
+    State& c = *state_;
     std::shared_ptr<const Font> evicted; // released after the lock
     std::lock_guard lock(c.mutex);
     ++c.clock;
-    for (Cache::Entry& e : c.entries) {
+    for (State::Entry& e : c.entries) {
         if (same_desc(e.desc, desc)) {
             e.last_use = c.clock;
             return e.font;
@@ -550,6 +548,8 @@ std::shared_ptr<const Font> Font::get(const FontDesc& desc) {
             c.entries.erase(victim);
         }
     }
+    if (!c.engine)
+        c.engine = std::make_shared<Engine>();
     auto font = create(c.engine, desc);
     c.entries.push_back({desc, font, c.clock});
     return font;

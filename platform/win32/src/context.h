@@ -15,11 +15,9 @@
 
 #include "host/host.h"
 #include "raster/surface.h"
+#include "text/text.h"
 #include "win32.h"
 
-namespace text {
-class Font;
-}
 namespace res {
 struct Entry;
 }
@@ -151,6 +149,8 @@ struct Context {
     int next_file = 1;
 
     std::uint64_t random_state = 0;
+
+    text::FontCache font_cache;
 };
 
 Context& ctx();

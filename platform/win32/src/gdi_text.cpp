@@ -29,7 +29,7 @@ const text::Font& matched(Dc& dc) {
     if (!f)
         f = find_font(ctx().default_font);
     if (!f->matched)
-        f->matched = text::Font::get(desc_of(f->logfont));
+        f->matched = ctx().font_cache.get(desc_of(f->logfont));
     return *f->matched;
 }
 

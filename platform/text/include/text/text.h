@@ -25,17 +25,10 @@ struct FontDesc {
     std::string face;                  // wanted face name; may be empty
 };
 
-// A matched face at a size. Fonts are cached by description: getting the same description again
-// returns the same object, with its rasterised glyphs already cached.
+// A matched face at a size, got from a FontCache.
 class Font {
   public:
     virtual ~Font() = default;
-    // Never null: a face that is not installed falls back by family and pitch (serif for roman
-    // and decorative, sans for swiss, mono for fixed pitch), then to any listed face FreeType can
-    // open, the closest in pitch and kind first. With no usable face at all, the font keeps its
-    // cell and advances but shows no glyphs, and one line on standard error says so, once per
-    // process.
-    static std::shared_ptr<const Font> get(const FontDesc& desc);
 
     virtual const std::string& file() const = 0;   // the font file matched
     virtual const std::string& family() const = 0; // its family name
@@ -49,6 +42,28 @@ class Font {
     // they get the raw value pixel. Clipped to clip and to the surface.
     virtual void draw(raster::Surface& dst, int x, int y, std::string_view cp1252,
                       std::uint32_t pixel, raster::Rect clip) const = 0;
+};
+
+// Fonts by description: getting the same description again returns the same object, with its
+// rasterised glyphs already cached. The platform context keeps the program's; a font keeps the
+// FreeType and fontconfig state it needs alive after its cache is gone.
+class FontCache {
+  public:
+    FontCache();
+    ~FontCache();
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+
+    // Never null: a face that is not installed falls back by family and pitch (serif for roman
+    // and decorative, sans for swiss, mono for fixed pitch), then to any listed face FreeType can
+    // open, the closest in pitch and kind first. With no usable face at all, the font keeps its
+    // cell and advances but shows no glyphs, and one line on standard error says so, once per
+    // cache.
+    std::shared_ptr<const Font> get(const FontDesc& desc);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace text
