@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <ddraw.h>
@@ -24,7 +25,7 @@ using ddraw_setup::blank_desc;
 class DDraw : public testing::Test {
   protected:
     void SetUp() override {
-        win32::reset_for_tests();
+        platform_.emplace();
         dt::reset();
         host_ = &host::ScriptedHost::install(config_);
         wnd_ = ddraw_setup::plain_window("DDrawTest", "t", 320, 200);
@@ -37,9 +38,7 @@ class DDraw : public testing::Test {
             dd_->Release();
         }
         EXPECT_EQ(dt::live_objects(), baseline_) << "objects left alive";
-        dt::reset();
-        win32::reset_for_tests();
-        win32::on_activation({});
+        platform_.reset();
         host::release_current();
     }
 
@@ -96,6 +95,7 @@ class DDraw : public testing::Test {
     }
 
     host::ScriptedConfig config_;
+    std::optional<win32::PlatformContext> platform_;
     host::ScriptedHost* host_ = nullptr;
     HWND wnd_ = nullptr;
     int baseline_ = 0;

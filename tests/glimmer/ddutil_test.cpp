@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ Entry cube(int i) {
 class DDUtil : public testing::Test {
   protected:
     void SetUp() override {
-        win32::reset_for_tests();
+        platform_.emplace();
         dt::reset();
         host_ = &host::ScriptedHost::install();
         wnd_ = ddraw_setup::plain_window("DDUtilTest", "t", 640, 480);
@@ -72,9 +73,7 @@ class DDUtil : public testing::Test {
             std::remove(f.c_str());
         }
         rmdir(dir_.c_str());
-        dt::reset();
-        win32::reset_for_tests();
-        win32::on_activation({});
+        platform_.reset();
         host::release_current();
     }
 
@@ -131,6 +130,7 @@ class DDUtil : public testing::Test {
         return ddraw_setup::read_pixel(s, x, y, v) ? v : 0xDEADBEEF;
     }
 
+    std::optional<win32::PlatformContext> platform_;
     host::ScriptedHost* host_ = nullptr;
     HWND wnd_ = nullptr;
     IDirectDraw* dd_ = nullptr;

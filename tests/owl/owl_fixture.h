@@ -4,20 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <host/scripted.h>
 #include <win32/platform.h>
 
 class OwlTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        win32::reset_for_tests();
+        platform_.emplace();
         host::ScriptedConfig config;
         config.screen_width = 1024;
         config.screen_height = 768;
         host_ = &host::ScriptedHost::install(config);
     }
     void TearDown() override {
-        win32::reset_for_tests();
+        platform_.reset();
         host::release_current();
     }
 
@@ -39,5 +41,6 @@ class OwlTest : public ::testing::Test {
         return c;
     }
 
+    std::optional<win32::PlatformContext> platform_;
     host::ScriptedHost* host_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,10 +191,9 @@ template <class Program> class ProgramTest : public ::testing::Test {
     using Table = sprites::SpriteTable<Program::kSlots>;
     using Watcher = std::function<void(Window&)>;
 
-    void SetUp() override { win32::reset_for_tests(); }
+    void SetUp() override { platform_.emplace(); }
     void TearDown() override {
-        win32::fix_random_seed(std::nullopt);
-        win32::reset_for_tests();
+        platform_.reset();
         host::release_current();
     }
 
@@ -320,6 +320,7 @@ template <class Program> class ProgramTest : public ::testing::Test {
 
     int ticks() const { return ticks_; }
 
+    std::optional<win32::PlatformContext> platform_;
     WatchedHost* host_ = nullptr;
 
   private:

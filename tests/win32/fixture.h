@@ -25,13 +25,12 @@ struct Seen {
 class Win32Test : public testing::Test {
   protected:
     void SetUp() override {
-        win32::reset_for_tests();
+        platform_.emplace();
         host_ = &host::ScriptedHost::install(config());
         current_ = this;
     }
     void TearDown() override {
-        win32::reset_for_tests();
-        win32::on_activation({});
+        platform_.reset();
         host::release_current();
         current_ = nullptr;
     }
@@ -108,6 +107,7 @@ class Win32Test : public testing::Test {
         return got;
     }
 
+    std::optional<win32::PlatformContext> platform_;
     host::ScriptedHost* host_ = nullptr;
     Handler handler_;
     std::vector<Seen> seen_;

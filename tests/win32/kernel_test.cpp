@@ -23,7 +23,6 @@ class Kernel : public Win32Test {
     }
     void TearDown() override {
         res::clear();
-        win32::fix_random_seed(std::nullopt);
         Win32Test::TearDown();
     }
 };

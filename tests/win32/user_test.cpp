@@ -600,7 +600,7 @@ TEST_F(User, VisibleStyleShowsAtCreation) {
 }
 
 TEST(UserWithoutHost, WindowsCannotBeMadeAndBoxesGoToStandardError) {
-    win32::reset_for_tests();
+    win32::PlatformContext platform;
     ASSERT_EQ(host::current(), nullptr);
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -614,7 +614,6 @@ TEST(UserWithoutHost, WindowsCannotBeMadeAndBoxesGoToStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Starfall Crew: DirectDraw Init FAILED\n");
     MSG m;
     EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0)) << "nothing can arrive: the loop ends";
-    win32::reset_for_tests();
 }
 
 // Every function given a handle that names nothing fails as Windows does, without a crash.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The program's platform context, begun before it runs (and before the recorder fixes its
+    // seed) and ended after it, while the host is still there.
+    std::optional<win32::PlatformContext> platform(std::in_place);
     // The programs take no command line of their own.
     static char empty[] = "";
     auto run = [] { return WinMain(win32::instance(), nullptr, empty, SW_SHOWNORMAL); };
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
     host::set_current(std::move(sdl));
 
     const int result = run();
-    win32::reset_for_tests();
+    platform.reset();
     host::release_current();
     return result;
 }

@@ -12,11 +12,12 @@
 namespace win32::detail {
 namespace {
 
-// Handles keep counting across reset_for_tests, so a handle of an earlier run never names an
-// object of a later one.
-std::uintptr_t g_next_handle = 0x10000;
-// Not destroyed at exit by itself: static objects of a program may still call GDI after main.
+// The current context, if one has begun. Not ended at exit by itself: static objects of a program
+// may still call GDI after main.
 Context* g_context = nullptr;
+// Where the next context's handles start: each takes up the count where the one before it
+// stopped, so a handle kept from an ended context never names an object of a later one.
+std::uintptr_t g_first_handle = 0x10000;
 
 LOGFONTA make_logfont(LONG height, BYTE pitch_family, const char* face) {
     LOGFONTA lf{};
@@ -29,11 +30,7 @@ LOGFONTA make_logfont(LONG height, BYTE pitch_family, const char* face) {
 
 } // namespace
 
-std::uintptr_t Context::new_handle() {
-    return g_next_handle++;
-}
-
-Context::Context() {
+Context::Context(std::uintptr_t first_handle) : next_handle(first_handle) {
     struct StockBrush {
         int index;
         COLORREF colour;
@@ -97,30 +94,51 @@ Context::~Context() {
         ::close(f.fd);
 }
 
+host::Host& Context::host() {
+    if (host::Host* h = host::current())
+        return *h;
+    if (!headless)
+        headless = host::make_headless();
+    return *headless;
+}
+
 Context& ctx() {
     if (!g_context)
-        g_context = new Context();
+        begin_context();
     return *g_context;
 }
 
-void drop_context() {
+void begin_context() {
+    end_context();
+    g_context = new Context(g_first_handle);
+}
+
+void end_context() {
     if (!g_context)
         return;
     auto& c = *g_context;
+    // The layers above first, newest first: their state may still name windows and GDI objects.
+    while (!c.slots.empty()) {
+        std::unique_ptr<SlotBase> slot = std::move(c.slots.back().second);
+        c.slots.pop_back();
+        slot.reset();
+    }
     for (auto& [h, w] : c.windows)
         if (w->host_id != 0)
-            win32::host().destroy_window(w->host_id);
+            c.host().destroy_window(w->host_id);
+    g_first_handle = c.next_handle;
     delete std::exchange(g_context, nullptr);
 }
 
-std::function<void(HWND, bool)>& activation_hook() {
-    static std::function<void(HWND, bool)> hook;
-    return hook;
+SlotBase* find_slot(const void* key) {
+    for (auto& [k, slot] : ctx().slots)
+        if (k == key)
+            return slot.get();
+    return nullptr;
 }
 
-std::optional<unsigned>& fixed_seed() {
-    static std::optional<unsigned> seed;
-    return seed;
+SlotBase& keep_slot(const void* key, std::unique_ptr<SlotBase> slot) {
+    return *ctx().slots.emplace_back(key, std::move(slot)).second;
 }
 
 namespace {
@@ -161,9 +179,20 @@ std::string lower(std::string_view s) {
 
 namespace win32 {
 
+PlatformContext::PlatformContext() {
+    detail::begin_context();
+}
+
+PlatformContext::~PlatformContext() {
+    detail::end_context();
+}
+
+void reset_for_tests() {
+    detail::begin_context();
+}
+
 host::Host& host() {
-    host::Host* h = host::current();
-    return h ? *h : host::headless();
+    return detail::ctx().host();
 }
 
 HINSTANCE instance() {
@@ -186,15 +215,11 @@ HWND window_from_host(host::WindowId id) {
 }
 
 void on_activation(std::function<void(HWND, bool)> hook) {
-    detail::activation_hook() = std::move(hook);
+    detail::ctx().activation_hook = std::move(hook);
 }
 
 void fix_random_seed(std::optional<unsigned> seed) {
-    detail::fixed_seed() = seed;
-}
-
-void reset_for_tests() {
-    detail::drop_context();
+    detail::ctx().fixed_seed = seed;
 }
 
 } // namespace win32

@@ -1,7 +1,8 @@
 #pragma once
 // The one platform context: every window, class, timer, GDI object, device context and open file
-// of the process, as the real platform keeps them. Handles are numbers from one counter that
-// never repeats, looked up in per-kind tables, so a stale or made-up handle finds nothing.
+// of the process, as the real platform keeps them, and the state of the layers above it (slots).
+// Handles are numbers from one counter that never repeats, looked up in per-kind tables, so a
+// stale or made-up handle finds nothing.
 
 #include <cstdint>
 #include <deque>
@@ -17,6 +18,7 @@
 #include "raster/surface.h"
 #include "text/text.h"
 #include "win32.h"
+#include "win32/platform.h"
 
 namespace res {
 struct Entry;
@@ -103,11 +105,19 @@ struct OpenFile {
 };
 
 struct Context {
-    Context();
+    explicit Context(std::uintptr_t first_handle);
     ~Context();
 
     // Handles.
-    std::uintptr_t new_handle();
+    std::uintptr_t new_handle() { return next_handle++; }
+    std::uintptr_t next_handle;
+
+    // host::current(), else a headless stand-in of this context's own.
+    host::Host& host();
+    std::unique_ptr<host::Host> headless;
+
+    // The layers above, in the order they were first asked for.
+    std::vector<std::pair<const void*, std::unique_ptr<SlotBase>>> slots;
 
     std::map<std::string, WindowClass> classes; // key: lower-case name
     std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
@@ -149,17 +159,18 @@ struct Context {
     int next_file = 1;
 
     std::uint64_t random_state = 0;
+    std::optional<unsigned> fixed_seed;
+
+    std::function<void(HWND, bool)> activation_hook;
 
     text::FontCache font_cache;
 };
 
+// The current context; a call made outside any (see PlatformContext) begins one.
 Context& ctx();
-// Drops the context (and with it every object); the next ctx() builds a fresh one.
-void drop_context();
-
-// Shared hooks between the parts of the layer.
-std::function<void(HWND, bool)>& activation_hook();
-std::optional<unsigned>& fixed_seed();
+// The only two places a context begins and ends.
+void begin_context();
+void end_context();
 
 inline std::uintptr_t key(const void* handle) {
     return reinterpret_cast<std::uintptr_t>(handle);

@@ -16,8 +16,8 @@ long next_value() {
 } // namespace
 
 extern "C" void srand(unsigned seed) noexcept {
-    const auto& fixed = win32::detail::fixed_seed();
-    win32::detail::ctx().random_state = fixed ? *fixed : seed;
+    auto& c = win32::detail::ctx();
+    c.random_state = c.fixed_seed ? *c.fixed_seed : seed;
 }
 
 extern "C" int rand() noexcept {

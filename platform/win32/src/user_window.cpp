@@ -88,7 +88,7 @@ void set_active(HWND hwnd, bool active) {
     }
     c.active = active;
     c.active_window = active ? hwnd : nullptr;
-    if (auto& hook = activation_hook())
+    if (auto& hook = c.activation_hook)
         hook(hwnd, active);
     std::vector<HWND> all;
     for (auto& [h, w] : c.windows)

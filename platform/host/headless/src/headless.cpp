@@ -49,9 +49,8 @@ class HeadlessHost final : public Host {
 
 } // namespace
 
-Host& headless() {
-    static HeadlessHost host;
-    return host;
+std::unique_ptr<Host> make_headless() {
+    return std::make_unique<HeadlessHost>();
 }
 
 } // namespace host

@@ -76,7 +76,7 @@ class Host {
     // client pixels, hidden; 0 when it cannot (CreateWindowExA then fails). Its framebuffer is
     // XRGB8888 of the client size, initially black.
     virtual WindowId create_window(int x, int y, int w, int h, std::string_view title) = 0;
-    // win32 DestroyWindow, and the reset that drops every window (reset_for_tests).
+    // win32 DestroyWindow, and the end of the platform context, which drops every window.
     virtual void destroy_window(WindowId window) = 0;
     // win32 ShowWindow, when the window's visibility changes.
     virtual void show_window(WindowId window, bool shown) = 0;

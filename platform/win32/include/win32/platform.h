@@ -2,6 +2,7 @@
 // What the layers above win32 (ddraw, owl) and the tests need beyond the public Win32 face.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "host/host.h"
@@ -10,9 +11,47 @@
 
 namespace win32 {
 
-// The process's host: host::current() when one is installed, else a headless stand-in that
-// refuses windows (create_window gives 0), writes message boxes to standard error and keeps
-// real time.
+// The platform context: every window, class, timer, GDI object, device context, open file and
+// queued message, the cursor and activation state, the fonts matched, the activation hook, the
+// fixed seed, and the state the layers above keep in it (context_slot). The start-up code makes
+// one around the program, a test fixture one around each test; making one ends the context
+// current before it, and ending it ends all of the above. A call made outside one (a program's
+// static object around main, a tool with a main of its own) begins a context that lasts until
+// the next PlatformContext or reset_for_tests ends it.
+class PlatformContext {
+  public:
+    PlatformContext();
+    ~PlatformContext();
+    PlatformContext(const PlatformContext&) = delete;
+    PlatformContext& operator=(const PlatformContext&) = delete;
+};
+
+// Ends the current context and begins a fresh one, so that a test can run a program several
+// times.
+void reset_for_tests();
+
+namespace detail {
+struct SlotBase {
+    virtual ~SlotBase() = default;
+};
+template <class T> struct Slot final : SlotBase { T value; };
+template <class T> inline constexpr char slot_key = 0;
+SlotBase* find_slot(const void* key);
+SlotBase& keep_slot(const void* key, std::unique_ptr<SlotBase> slot);
+} // namespace detail
+
+// A layer's state of type T in the current context: made at the first call, destroyed when the
+// context ends, the slots in the reverse order they were made and all before win32's own objects.
+template <class T> T& context_slot() {
+    detail::SlotBase* slot = detail::find_slot(&detail::slot_key<T>);
+    if (!slot)
+        slot = &detail::keep_slot(&detail::slot_key<T>, std::make_unique<detail::Slot<T>>());
+    return static_cast<detail::Slot<T>*>(slot)->value;
+}
+
+// The process's host: host::current() when one is installed, else the context's headless
+// stand-in that refuses windows (create_window gives 0), writes message boxes to standard error
+// and keeps real time.
 host::Host& host();
 
 // The program's module handle (what GetModuleHandleA(NULL) returns and WinMain receives).
@@ -35,15 +74,10 @@ host::WindowId host_window(HWND window);
 HWND window_from_host(host::WindowId id);
 
 // Told when the program gains (true) or loses (false) the activation, before the window gets its
-// WM_ACTIVATEAPP. One hook: a later call replaces it, an empty function removes it. It survives
-// reset_for_tests().
+// WM_ACTIVATEAPP. One hook per context: a later call replaces it, an empty function removes it.
 void on_activation(std::function<void(HWND, bool)> hook);
 
-// While set, srand seeds with this value whatever it is given.
+// While set, srand seeds with this value whatever it is given; for the current context.
 void fix_random_seed(std::optional<unsigned> seed);
-
-// Drops every window, class, timer, GDI object, DC, open file and queued message, and the cursor
-// and activation state, so one test binary can run a program several times.
-void reset_for_tests();
 
 } // namespace win32
