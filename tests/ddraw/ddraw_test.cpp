@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <ddraw.h>
@@ -463,6 +464,33 @@ TEST_F(DDraw, AnObjectStillHearsOfTheFocusAfterAnotherIsReleased) {
     host_->queue(host::script::focus_lost());
     pump();
     EXPECT_EQ(primary_->IsLost(), DDERR_SURFACELOST);
+    primary_->Release();
+}
+
+// Ending the platform context ends the testing layer with it; an object the program still holds
+// counts itself out of its own context, and its release leaves the next one alone.
+TEST_F(DDraw, AnObjectOutlivingItsContextLeavesTheNextOneAlone) {
+    open();
+    IDirectDrawSurface* kept = offscreen(8, 8);
+    dt::fail_next(dt::Method::Flip, DDERR_WASSTILLDRAWING);
+    EXPECT_GE(dt::live_objects(), 2);
+    IDirectDraw* old = std::exchange(dd_, nullptr);
+
+    win32::reset_for_tests();
+    int heard = 0;
+    win32::on_activation([&](HWND, bool) { ++heard; });
+    EXPECT_EQ(dt::live_objects(), 0);
+    EXPECT_TRUE(dt::calls().empty());
+    kept->Release();
+    old->Release();
+    EXPECT_EQ(dt::live_objects(), 0);
+
+    wnd_ = ddraw_setup::plain_window("DDrawNext", "n", 320, 200);
+    EXPECT_EQ(heard, 1) << "the hook of the new context is still there";
+    open();
+    chain();
+    EXPECT_EQ(dt::live_objects(), 3);
+    EXPECT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK) << "the old context's faults are gone";
     primary_->Release();
 }
 

@@ -42,33 +42,32 @@ std::vector<raster::Rgb> default_palette() {
     return table;
 }
 
-// Every DirectDraw object of the process. The window layer has one activation hook; through it
-// each object hears of the activation of its own window.
-std::vector<DirectDraw*>& directdraws() {
-    static std::vector<DirectDraw*> objects;
-    return objects;
-}
-
 HRESULT make_directdraw(LPDIRECTDRAW* out) {
     *out = new DirectDraw();
     return DD_OK;
 }
 
-DirectDrawMaker& maker() {
-    static DirectDrawMaker m = make_directdraw;
-    return m;
+// The layer's state in the platform context. Every DirectDraw object is listed: the window layer
+// has one activation hook, and through it each object hears of the activation of its own window.
+struct Layer {
+    std::vector<DirectDraw*> objects;
+    DirectDrawMaker maker = make_directdraw;
+};
+
+Layer& layer() {
+    return win32::context_slot<Layer>();
 }
 
 } // namespace
 
 void install_maker(DirectDrawMaker m) {
-    maker() = m ? m : make_directdraw;
+    layer().maker = m ? m : make_directdraw;
 }
 
 DirectDraw::DirectDraw() {
-    directdraws().push_back(this);
+    layer().objects.push_back(this);
     win32::on_activation([](HWND window, bool active) {
-        for (DirectDraw* dd : std::vector<DirectDraw*>(directdraws())) {
+        for (DirectDraw* dd : std::vector<DirectDraw*>(layer().objects)) {
             dd->activation(window, active);
         }
     });
@@ -79,8 +78,9 @@ DirectDraw::~DirectDraw() {
         s->orphan();
     }
     leave_mode();
-    std::erase(directdraws(), this);
-    if (directdraws().empty()) {
+    // An object that outlived its context is in no list, and the hook is not its own.
+    auto& objects = layer().objects;
+    if (std::erase(objects, this) != 0 && objects.empty()) {
         win32::on_activation({});
     }
 }
@@ -272,5 +272,5 @@ HRESULT WINAPI DirectDrawCreate(GUID* guid, LPDIRECTDRAW* out, IUnknown* outer) 
     if (!out || outer || guid) {
         return DDERR_INVALIDPARAMS;
     }
-    return ddraw::maker()(out);
+    return ddraw::layer().maker(out);
 }

@@ -4,6 +4,7 @@
 
 #include "ddraw/testing.h"
 
+#include <memory>
 #include <random>
 
 #include "objects.h"
@@ -60,20 +61,24 @@ struct Faults {
     }
 };
 
-// Outside Faults, so that reset() does not forget objects that still exist.
-int live = 0;
-
 HRESULT make_directdraw(LPDIRECTDRAW* out);
 
+// The testing layer of the platform context; the first use installs it.
 struct Installed {
     Installed() { install_maker(make_directdraw); }
     Faults faults;
+    // Outside Faults, so that reset() does not forget objects that still exist; shared with the
+    // objects, so that one outliving the context counts itself out of its own.
+    std::shared_ptr<int> live = std::make_shared<int>(0);
 };
 
-// The faults in force; the first use installs the testing layer.
+Installed& installed() {
+    return win32::context_slot<Installed>();
+}
+
+// The faults in force.
 Faults& faults() {
-    static Installed installed;
-    return installed.faults;
+    return installed().faults;
 }
 
 // Runs call unless a result is scripted for method.
@@ -85,10 +90,14 @@ template <class Call> HRESULT gated(Method method, Call&& call) {
 // Counts the objects of class Base alive.
 template <class Base> class Counted : public Base {
   public:
-    template <class... Args> explicit Counted(Args&&... args) : Base(std::forward<Args>(args)...) {
-        ++live;
+    template <class... Args>
+    explicit Counted(Args&&... args) : Base(std::forward<Args>(args)...), live_(installed().live) {
+        ++*live_;
     }
-    ~Counted() override { --live; }
+    ~Counted() override { --*live_; }
+
+  private:
+    std::shared_ptr<int> live_;
 };
 
 class TestPalette final : public Counted<Palette> {
@@ -227,8 +236,7 @@ const std::vector<std::uint64_t>& flip_times() {
 }
 
 int live_objects() {
-    faults();
-    return live;
+    return *installed().live;
 }
 
 } // namespace ddraw::testing

@@ -1,9 +1,10 @@
 #pragma once
 // The DirectDraw layer's one access point for tests (library ddraw_testing). The first call of any
-// function here installs the testing layer: from then on DirectDrawCreate makes objects that take
-// scripted and seeded random results, record the blits, flips and calls made, and are counted
-// while they live. Objects made before that are the layer's own and are seen by none of this;
-// a program, which never calls these, runs the layer's own code only.
+// function here in a platform context installs the testing layer in it: from then on, until the
+// context ends, DirectDrawCreate makes objects that take scripted and seeded random results,
+// record the blits, flips and calls made, and are counted while they live. Objects made before
+// that are the layer's own and are seen by none of this; a program, which never calls these, runs
+// the layer's own code only.
 
 #include <cstdint>
 #include <vector>
@@ -57,8 +58,8 @@ const std::vector<std::uint64_t>& flip_times();
 // Every call of a listed method, in call order (also those that failed or were scripted).
 const std::vector<Method>& calls();
 
-// DirectDraw objects, surfaces and palettes made since the testing layer was installed and
-// alive now (back buffers count as surfaces).
+// DirectDraw objects, surfaces and palettes made since the testing layer was installed in this
+// context and alive now (back buffers count as surfaces).
 int live_objects();
 
 } // namespace ddraw::testing

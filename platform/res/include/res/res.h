@@ -1,7 +1,8 @@
 #pragma once
 // The program's linked resource table. tools/rc compiles a resource description into a source
 // file whose static initialiser registers its table here; KERNEL's FindResourceA, LoadResource
-// and LockResource sit on this lookup.
+// and LockResource sit on this lookup. It is the executable image's data, not the platform
+// context's: it is there before main, before any context, and a program never changes it.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,8 @@ struct Entry {
 
 // Adds a table; called by the generated source before main. Later tables are searched first.
 void register_table(std::span<const Entry> entries);
-// Removes every table (tests).
+// Removes every table: the tests' one way to link other tables in the image's place, with
+// register_table.
 void clear();
 
 // Name lookups ignore case, as the platform's do. Null when there is no such resource.
