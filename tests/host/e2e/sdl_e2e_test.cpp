@@ -247,14 +247,22 @@ TEST_P(SdlHostOnXvfb, ExclusiveModeCoversTheScreenAndLeavingItRestoresTheWindow)
         return !s.rgb.empty() && s.pixel(500, 400) == 0xFF0000;
     }));
 
+    // Leaving the mode exposes the window, as a display repaints its windows after a mode
+    // change; what the program then draws is what it shows, with no exclusive frame left.
     h_->leave_exclusive(w);
+    ASSERT_TRUE(next_matching(*h_, e, [](const Event& ev) { return ev.type == Type::Exposed; }))
+        << "leaving the mode did not ask for a repaint";
+    EXPECT_EQ(e.window, w);
     fb = h_->framebuffer(w);
-    ASSERT_TRUE(raster::get_pixel(*fb, 10, 10, p));
-    EXPECT_EQ(p & 0xFFFFFF, 0x336699u) << "exclusive frames are not the window's drawing";
+    ASSERT_TRUE(raster::get_pixel(*fb, 500, 400, p));
+    EXPECT_EQ(p & 0xFFFFFF, 0u) << "an exclusive frame left in the window's drawing";
+    paint(*fb, {0, 0, 200, 100}, 0x336699);
+    const raster::Rect repainted{0, 0, 200, 100};
+    h_->present(w, {&repainted, 1});
     ASSERT_TRUE(settle(*h_, [&] {
         s = shot();
         return !s.rgb.empty() && s.pixel(10, 10) == 0x336699 && s.pixel(500, 400) == 0;
-    })) << "the window's own contents did not come back";
+    })) << "the window's repainted contents did not come back";
 }
 
 TEST_P(SdlHostOnXvfb, WindowManagerEventsBecomeHostEvents) {

@@ -23,6 +23,7 @@
 #include "host/screenshot.h"
 #include "host/sdl.h"
 #include "pixels.h"
+#include "raster/blit.h"
 #if STARFALL_HOST_X11
 #include "foreign.h"
 #include "x11.h"
@@ -211,8 +212,6 @@ class SdlHost final : public Host {
         win->exclusive_h = h;
         win->borders_stale = true;
         win->pending.clear();
-        if (win->view && win->saved.empty())
-            win->saved = detail::deep_copy(win->framebuffer);
         // Elsewhere the mode is shown in the window as it is, as on a screen of that size.
         if (config_.placement == Placement::Screen) {
             SDL_SetWindowPosition(win->sdl, 0, 0);
@@ -231,10 +230,15 @@ class SdlHost final : public Host {
         if (!win || !win->exclusive)
             return;
         win->exclusive = false;
-        if (!win->saved.empty()) {
-            detail::copy_rect(win->framebuffer, win->saved, win->saved.bounds());
-            win->saved = {};
-        }
+        // Frames overwrote a view's pixels. Rather than keep a copy of the screen all through the
+        // mode, the window is exposed, as a display repaints its windows after a mode change.
+        if (win->view)
+            raster::fill(win->framebuffer, win->framebuffer.bounds(), 0);
+        SDL_Event exposed{};
+        exposed.type = SDL_WINDOWEVENT;
+        exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+        exposed.window.windowID = SDL_GetWindowID(win->sdl);
+        SDL_PushEvent(&exposed);
         if (win->renderer)
             SDL_RenderSetVSync(win->renderer, 0);
         if (win->frame_texture) {
@@ -298,7 +302,6 @@ class SdlHost final : public Host {
         // fetching frees the old pixels.
         SDL_Surface* surface = nullptr;
         bool view = false;
-        raster::Surface saved; // a view's contents while exclusive frames overwrite them
         SDL_Renderer* renderer = nullptr;
         SDL_Texture* texture = nullptr;       // the framebuffer's copy (texture path)
         SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
@@ -707,9 +710,6 @@ class SdlHost final : public Host {
             } else {
                 detail::copy_rect(w.framebuffer, kept, kept.bounds());
             }
-            if (!w.saved.empty())
-                w.saved =
-                    detail::resized_copy(w.saved, w.framebuffer.width(), w.framebuffer.height());
         } else {
             w.framebuffer = std::move(kept);
             make_texture(w);
