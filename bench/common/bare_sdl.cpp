@@ -2,8 +2,8 @@
 // of the screen, through SDL's window surface (the host's default path), twelve 71 x 71 squares
 // and one 400 x 16 line of "text" drawn and presented per tick, 100 ticks a second, until it is
 // ended by a signal or a left click. With --flip it stands for glimmer instead: a 640 x 480 frame
-// changed and scaled by the largest whole factor that fits into the centre of the window, 60
-// frames a second.
+// drawn afresh and scaled with SDL_BlitScaled onto the rectangle glimmer shows it in, 60 frames
+// a second.
 //
 //   bare_sdl              run until ended
 //   bare_sdl --flip       the same with glimmer's frames
@@ -74,8 +74,14 @@ int main(int argc, char** argv) {
     std::vector<SDL_Rect> rects;
     SDL_Surface* frame =
         flip ? SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_RGB888) : nullptr;
-    const int k = std::max(1, std::min(w / 640, h / 480));
-    const SDL_Rect fit{(w - 640 * k) / 2, (h - 480 * k) / 2, 640 * k, 480 * k};
+    // The rectangle glimmer shows its frame in by default: the largest fit with the aspect
+    // kept, or the whole factor of 2 or more below it when that is at most a quarter smaller.
+    const int k = std::min(w / 640, h / 480);
+    const bool by_width = w * 480 <= h * 640;
+    int fw = by_width ? w : h * 640 / 480, fh = by_width ? w * 480 / 640 : h;
+    if (k >= 2 && (by_width ? 4 * (w - 640 * k) <= 640 : 4 * (h - 480 * k) <= 480))
+        fw = 640 * k, fh = 480 * k;
+    const SDL_Rect fit{(w - fw) / 2, (h - fh) / 2, fw, fh};
     for (int t = 0; !g_stop; ++t) {
         rects.clear();
         if (frame) {

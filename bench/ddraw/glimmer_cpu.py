@@ -1,10 +1,12 @@
-"""CPU of the whole glimmer process and of the X server under a private Xvfb, at 1920x1080 and
-3840x2160, measured from /proc (the threads' run times) over a few seconds of its animation.
-The bare SDL2 program standing for it (bare_sdl --flip: a 640x480 frame scaled by a whole factor
-into the screen's centre, 60 frames a second) runs in the same rounds, glimmer and bare in turn
-(their order swapping every round), so that the machine's load changes hit both alike. The figure
-is the median over the rounds of glimmer's CPU plus the server's, in percent of one core.
-Targets: at most 3% at 1920x1080, 5% at 3840x2160.
+"""CPU of the whole glimmer process and of the X server under a private Xvfb, at 1024x768,
+1920x1080 and 3840x2160, measured from /proc (the threads' run times) over a few seconds of its
+animation. The bare SDL2 program standing for it (bare_sdl --flip: a changing 640x480 frame scaled
+with SDL_BlitScaled onto the rectangle glimmer shows it in, 60 frames a second) runs in the same
+rounds, glimmer and bare in turn (their order swapping every round), so that the machine's load
+changes hit both alike. The figures are medians over the rounds: glimmer's CPU plus the server's
+in percent of one core (targets: at most 3% at 1920x1080, 5% at 3840x2160), the same against the
+bare program's CPU plus the server's (at most 0.2x at every size), and glimmer's peak memory
+(VmHWM) at 3840x2160 (at most 50 MB).
 
 Usage: glimmer_cpu.py GLIMMER BARE_SDL [--quick]   (or STARFALL_BENCH_QUICK=1: fewer rounds)
 """
@@ -60,9 +62,21 @@ def figure(what, values, unit, most, decimals=2):
             f.write(line + "\n")
 
 
+def peak_mb(pid):
+    """The process's peak resident memory so far (VmHWM) in MB, or None."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except (OSError, ValueError, IndexError):
+        pass
+    return None
+
+
 def measure(x, argv, seconds):
     """Percent of a core of the process and of the server over `seconds` after the settling
-    time; None when the process ended before."""
+    time, and the process's peak memory in MB at the end; None when the process ended before."""
     proc = subprocess.Popen(argv, env=x.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(SETTLE)
@@ -71,10 +85,11 @@ def measure(x, argv, seconds):
         c0, s0, t0 = cpu(proc.pid), cpu(x.proc.pid), time.monotonic()
         time.sleep(seconds)
         c1, s1, t1 = cpu(proc.pid), cpu(x.proc.pid), time.monotonic()
+        peak = peak_mb(proc.pid)
         if proc.poll() is not None:
             return None
         wall = t1 - t0
-        return 100 * (c1 - c0) / wall, 100 * (s1 - s0) / wall
+        return 100 * (c1 - c0) / wall, 100 * (s1 - s0) / wall, peak
     finally:
         if proc.poll() is None:
             proc.terminate()
@@ -90,8 +105,8 @@ def main():
     quick = "--quick" in sys.argv[3:] or os.environ.get("STARFALL_BENCH_QUICK", "0") not in ("", "0")
     rounds, seconds = (3, 2.0) if quick else (5, 3.0)
     ok = True
-    for width, height, most in ((1920, 1080, 3.0), (3840, 2160, 5.0)):
-        totals, ratios = [], []
+    for width, height, most in ((1024, 768, None), (1920, 1080, 3.0), (3840, 2160, 5.0)):
+        totals, ratios, peaks = [], [], []
         with XSession(width, height) as x:
             print(f"{width}x{height}: {rounds} rounds of glimmer and bare SDL2 in turn, "
                   f"CPU over {seconds:.1f} s from {SETTLE:.1f} s after start")
@@ -105,13 +120,16 @@ def main():
                       + ", bare " + (f"{b[0]:.1f}% + Xvfb {b[1]:.1f}%" if b else "ended early"))
                 if g:
                     totals.append(g[0] + g[1])
+                    if g[2] is not None:
+                        peaks.append(g[2])
                     if b and b[0] + b[1] > 0:
                         ratios.append((g[0] + g[1]) / (b[0] + b[1]))
                 ok = ok and g is not None
-        if ratios:
-            print(f"  glimmer + Xvfb / bare SDL2 + Xvfb: {statistics.median_high(ratios):.2f}x "
-                  f"(min {min(ratios):.2f}, max {max(ratios):.2f})")
-        figure(f"glimmer process + X server {width}x{height}", totals, "% of a core", most, 1)
+        if most is not None:
+            figure(f"glimmer process + X server {width}x{height}", totals, "% of a core", most, 1)
+        figure(f"glimmer + X server / bare SDL2 + X server {width}x{height}", ratios, "x", 0.2)
+        if width == 3840:
+            figure(f"glimmer peak memory (VmHWM) {width}x{height}", peaks, " MB", 50.0, 1)
         print()
     return 0 if ok else 1
 
