@@ -86,7 +86,7 @@ class FrameScaler {
     void weighted(std::uint8_t* dst, std::size_t pitch, const raster::Rect& d,
                   const raster::Rect& part);
     const std::uint8_t* scaled_row(int sy, int x0, int x1, std::uint8_t* into = nullptr);
-    void convert_row(int sy);
+    void convert_row(int sy, int s0, int s1);
 
     bool avx2_ = false;
 

@@ -386,16 +386,19 @@ void FrameScaler::add_span(Span s, int band) {
     spans_.push_back(s);
 }
 
-void FrameScaler::convert_row(int sy) {
+// Source row sy in XRGB8888, of it the pixels [s0, s1) at their places in row_.
+void FrameScaler::convert_row(int sy, int s0, int s1) {
     const Surface& frame = *frame_;
     if (frame.format() == PixelFormat::Rgb565) {
-        expand565(row_.data(), reinterpret_cast<const std::uint16_t*>(frame.row(sy)), src_w_);
+        expand565(row_.data() + s0, reinterpret_cast<const std::uint16_t*>(frame.row(sy)) + s0,
+                  s1 - s0);
     } else {
-        Surface view = Surface::view(reinterpret_cast<std::uint8_t*>(row_.data()), src_w_, 1,
-                                     row_.size() * 4, PixelFormat::Xrgb8888);
-        raster::blit(view, 0, 0, frame, {0, sy, src_w_, 1}, raster::Rop::SrcCopy);
+        Surface view = Surface::view(reinterpret_cast<std::uint8_t*>(row_.data() + s0), s1 - s0, 1,
+                                     (row_.size() - std::size_t(s0)) * 4, PixelFormat::Xrgb8888);
+        raster::blit(view, 0, 0, frame, {s0, sy, s1 - s0, 1}, raster::Rop::SrcCopy);
     }
-    std::fill(row_.begin() + src_w_, row_.end(), row_[std::size_t(src_w_) - 1]);
+    if (s1 == src_w_)
+        std::fill(row_.begin() + src_w_, row_.end(), row_[std::size_t(src_w_) - 1]);
 }
 
 // Source row sy scaled across, pixels [x0, x1) at least, in a row whose pixel x is at 4x. It is
@@ -411,7 +414,11 @@ const std::uint8_t* FrameScaler::scaled_row(int sy, int x0, int x1, std::uint8_t
     std::uint32_t* scratch = cache_[slot].data();
     auto* out = into ? reinterpret_cast<std::uint32_t*>(into) : scratch;
     where_[slot] = reinterpret_cast<const std::uint8_t*>(out);
-    convert_row(sy);
+    // Only the source pixels these screen pixels take, whole eights of them included.
+    const int xa = std::min(x0 / 8 * 8, dst_w_ - 1), xb = std::min((x1 + 7) / 8 * 8, dst_w_) - 1;
+    const std::size_t b = std::size_t(xb);
+    convert_row(sy, cols_.first[std::size_t(xa)],
+                std::min(src_w_, cols_.first[b] + cols_.start[b + 1] - cols_.start[b] + 1));
     const std::uint32_t* in = row_.data();
     if (byte_weights_.empty()) {
         across_many(out, in, cols_, x0, x1);
