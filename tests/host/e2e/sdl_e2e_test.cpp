@@ -422,6 +422,95 @@ INSTANTIATE_TEST_SUITE_P(Paths, SdlHostOnXvfb,
                                          Case{PresentPath::StreamingTexture, "StreamingTexture"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The GPU path forced onto llvmpipe: the frame goes up at its own size and the renderer scales
+// it. Read back from the renderer: at a whole factor exactly the scaler's blocks, at 1.6x sharp
+// blocks whose edges only are blended, close to the scaler's pixels.
+class GpuPathOnXvfb : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.ok()) << "Xvfb did not start";
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        h_ = host::make_sdl_host(PresentPath::Gpu);
+        ASSERT_NE(h_, nullptr);
+    }
+
+    // The frame presented, then the renderer's pixels read back (XRGB8888, 1024 x 768).
+    std::vector<std::uint32_t> shown(host::WindowId w, const raster::Surface& frame) {
+        h_->present_exclusive(w, frame);
+        SDL_Renderer* r = nullptr;
+        for (Uint32 id = 1; id < 64 && !r; ++id)
+            if (SDL_Window* sdl = SDL_GetWindowFromID(id))
+                r = SDL_GetRenderer(sdl);
+        std::vector<std::uint32_t> px(1024 * 768);
+        if (!r || SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, px.data(), 1024 * 4))
+            px.clear();
+        return px;
+    }
+
+    xtest::Xvfb x_{1024, 768};
+    std::unique_ptr<host::Host> h_;
+};
+
+TEST_F(GpuPathOnXvfb, TheRendererScalesTheFrameWithTheSharpLook) {
+    const host::WindowId w = h_->create_window(0, 0, 1024, 768, "gpu");
+    ASSERT_NE(w, 0u);
+    h_->show_window(w, true);
+    ASSERT_TRUE(settle(*h_, [] { return true; }));
+    std::uint32_t seed = 5;
+    const auto noisy = [&](int fw, int fh) {
+        raster::Surface f = raster::Surface::create(fw, fh, raster::PixelFormat::Rgb565);
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                raster::set_pixel(f, x, y, x % 7 == 0 ? 0xFFE0 : y % 5 == 0 ? 0x07FF : seed >> 16);
+            }
+        return f;
+    };
+    const auto expected = [](const raster::Surface& f) {
+        std::vector<std::uint32_t> px(1024 * 768);
+        host::detail::scale_frame(reinterpret_cast<std::uint8_t*>(px.data()), 1024 * 4,
+                                  host::detail::fit_frame(f.width(), f.height(), 1024, 768), f);
+        return px;
+    };
+    const auto channel_gap = [](std::uint32_t a, std::uint32_t b) {
+        int most = 0;
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+        return most;
+    };
+
+    // 320 x 200 is three times whole on 1024 x 768: nearest neighbour, the scaler's own blocks.
+    ASSERT_TRUE(h_->enter_exclusive(w, 320, 200));
+    const raster::Surface small = noisy(320, 200);
+    std::vector<std::uint32_t> got = shown(w, small);
+    ASSERT_FALSE(got.empty()) << SDL_GetError();
+    const std::vector<std::uint32_t> want_small = expected(small);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        differ += (got[i] & 0xFFFFFF) != (want_small[i] & 0xFFFFFF);
+    EXPECT_EQ(differ, 0u) << "pixels unlike the scaler's at a whole factor";
+    h_->leave_exclusive(w);
+
+    // 640 x 480 at 1.6x: enlarged twice, then down. The scaler weighs each screen pixel by the
+    // source pixels it covers, the renderer samples linearly: close, not the same. Nearest
+    // neighbour alone, or a frame a pixel off, would be far from it where the ground is noisy.
+    ASSERT_TRUE(h_->enter_exclusive(w, 640, 480));
+    const raster::Surface big = noisy(640, 480);
+    got = shown(w, big);
+    ASSERT_FALSE(got.empty()) << SDL_GetError();
+    const std::vector<std::uint32_t> want = expected(big);
+    int widest = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const int gap = channel_gap(got[i], want[i]);
+        widest = std::max(widest, gap);
+        sum += gap;
+    }
+    EXPECT_LE(widest, 48) << "a pixel far from the scaler's";
+    EXPECT_LE(sum / double(got.size()), 8.0) << "the mean gap to the scaler's pixels";
+}
+
 // Without a display that shows something: null, one line naming what was tried, and nothing of
 // SDL's or the host's own on standard error.
 TEST(SdlHostWithoutDisplay, IsNullWithOneLine) {

@@ -77,8 +77,11 @@ class SdlHost final : public Host {
                                                               refresh_);
         if (path_ == PresentPath::Auto) {
             const char* env = std::getenv("STARFALL_PRESENT");
-            path_ = env && std::string_view(env) == "texture" ? PresentPath::StreamingTexture
-                                                              : PresentPath::WindowSurface;
+            const std::string_view named = env ? env : "";
+            path_ = named == "texture"                ? PresentPath::StreamingTexture
+                    : named == "gpu"                  ? PresentPath::Gpu
+                    : named.empty() && gpu_renderer() ? PresentPath::Gpu
+                                                      : PresentPath::WindowSurface;
         }
         return true;
     }
@@ -241,9 +244,10 @@ class SdlHost final : public Host {
         SDL_PushEvent(&exposed);
         if (win->renderer)
             SDL_RenderSetVSync(win->renderer, 0);
-        if (win->frame_texture) {
-            SDL_DestroyTexture(win->frame_texture);
-            win->frame_texture = nullptr;
+        for (SDL_Texture** t : {&win->frame_texture, &win->frame_target}) {
+            if (*t)
+                SDL_DestroyTexture(*t);
+            *t = nullptr;
         }
         win->pending.assign(1, win->framebuffer.bounds());
         present_now_or_later();
@@ -253,7 +257,9 @@ class SdlHost final : public Host {
         Window* win = find(window);
         if (!win || !win->exclusive || frame.empty())
             return;
-        if (win->renderer)
+        if (win->renderer && path_ == PresentPath::Gpu)
+            show_frame_gpu(*win, frame);
+        else if (win->renderer)
             show_frame_rendered(*win, frame);
         else
             show_frame_surface(*win, frame);
@@ -305,6 +311,7 @@ class SdlHost final : public Host {
         SDL_Renderer* renderer = nullptr;
         SDL_Texture* texture = nullptr;       // the framebuffer's copy (texture path)
         SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
+        SDL_Texture* frame_target = nullptr;  // a frame enlarged by a whole factor (GPU path)
         int frame_w = 0, frame_h = 0;
         raster::Surface framebuffer;
         std::vector<Rect> pending;
@@ -459,6 +466,8 @@ class SdlHost final : public Host {
     }
 
     static void release(Window& w) {
+        if (w.frame_target)
+            SDL_DestroyTexture(w.frame_target);
         if (w.frame_texture)
             SDL_DestroyTexture(w.frame_texture);
         if (w.texture)
@@ -606,6 +615,105 @@ class SdlHost final : public Host {
         SDL_RenderPresent(w.renderer);
     }
 
+    // The frame goes up at its own size and the renderer scales it: nearest neighbour at a whole
+    // factor, else nearest to the whole factor above and linearly down to the fit, so that the
+    // pixels stay sharp blocks with only their edges blended.
+    void show_frame_gpu(Window& w, const raster::Surface& frame) {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+        const Rect fit = detail::fit_frame(frame.width(), frame.height(), ow, oh, config_.scale);
+        // Widened here as the scaler widens it (a GPU's 565 texture rounds some channels one
+        // lower), and a colour table looked up, by the raster core.
+        if (gpu_rgb_.width() != frame.width() || gpu_rgb_.height() != frame.height())
+            gpu_rgb_ = raster::Surface::create(frame.width(), frame.height(),
+                                               raster::PixelFormat::Xrgb8888);
+        if (gpu_rgb_.empty())
+            return;
+        raster::blit(gpu_rgb_, 0, 0, frame, frame.bounds(), raster::Rop::SrcCopy);
+        if (!w.frame_texture || w.frame_w != frame.width() || w.frame_h != frame.height()) {
+            if (w.frame_texture)
+                SDL_DestroyTexture(w.frame_texture);
+            w.frame_texture =
+                SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  frame.width(), frame.height());
+            if (!w.frame_texture)
+                return;
+            SDL_SetTextureScaleMode(w.frame_texture, SDL_ScaleModeNearest);
+            w.frame_w = frame.width();
+            w.frame_h = frame.height();
+        }
+        SDL_UpdateTexture(w.frame_texture, nullptr, gpu_rgb_.row(0), int(gpu_rgb_.stride()));
+        // Kept for the screenshot key.
+        if (last_frame_.width() != frame.width() || last_frame_.height() != frame.height() ||
+            last_frame_.format() != frame.format())
+            last_frame_ = raster::Surface::create(frame.width(), frame.height(), frame.format());
+        if (!last_frame_.empty()) {
+            last_frame_.set_palette(frame.palette());
+            raster::blit(last_frame_, 0, 0, frame, frame.bounds(), raster::Rop::SrcCopy);
+        }
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+        const SDL_Rect dst = sdl_rect(fit);
+        const int k = detail::gpu_prescale(frame.width(), frame.height(), fit, config_.scale);
+        SDL_Texture* shown = w.frame_texture;
+        if (k > 0) {
+            const int tw = frame.width() * k, th = frame.height() * k;
+            int have_w = 0, have_h = 0;
+            if (w.frame_target)
+                SDL_QueryTexture(w.frame_target, nullptr, nullptr, &have_w, &have_h);
+            if (!w.frame_target || have_w != tw || have_h != th) {
+                if (w.frame_target)
+                    SDL_DestroyTexture(w.frame_target);
+                w.frame_target = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
+                                                   SDL_TEXTUREACCESS_TARGET, tw, th);
+                if (w.frame_target)
+                    SDL_SetTextureScaleMode(w.frame_target, SDL_ScaleModeLinear);
+            }
+            // Without render targets the frame is scaled linearly at once: softer, still whole.
+            if (w.frame_target && SDL_SetRenderTarget(w.renderer, w.frame_target) == 0) {
+                SDL_RenderCopy(w.renderer, w.frame_texture, nullptr, nullptr);
+                SDL_SetRenderTarget(w.renderer, nullptr);
+                shown = w.frame_target;
+            } else {
+                SDL_SetTextureScaleMode(w.frame_texture, SDL_ScaleModeLinear);
+            }
+        }
+        SDL_RenderCopy(w.renderer, shown, nullptr, &dst);
+        SDL_RenderPresent(w.renderer);
+    }
+
+    // Whether SDL's best renderer here is a real GPU, asked of a hidden window only where the
+    // system has a GPU device at all: a software GL would cost more to load than to ask about.
+    static bool gpu_renderer() {
+        bool device = false;
+        for (const char* path : {"/dev/dri/renderD128", "/dev/dri/card0", "/dev/nvidiactl"})
+            device = device || access(path, R_OK | W_OK) == 0;
+        if (!device)
+            return false;
+        SDL_Window* probe =
+            SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        if (!probe)
+            return false;
+        bool gpu = false;
+        if (SDL_Renderer* r = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED)) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(r, &info);
+            std::string gl;
+            const std::string_view name = info.name ? info.name : "";
+            if (name.substr(0, 6) == "opengl") {
+                using GetString = const unsigned char* (*)(unsigned);
+                constexpr unsigned kGlRenderer = 0x1F01;
+                if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+                    if (const unsigned char* s = get(kGlRenderer))
+                        gl = reinterpret_cast<const char*>(s);
+            }
+            gpu = detail::scales_on_gpu({name, (info.flags & SDL_RENDERER_ACCELERATED) != 0, gl});
+            SDL_DestroyRenderer(r);
+        }
+        SDL_DestroyWindow(probe);
+        return gpu;
+    }
+
     // The refresh-rate frame clock. A present that really waits for vsync leaves the deadline
     // behind it (or close enough that the next present lands on the next vblank); one that
     // came back at once (no vsync, or a driver that only claims it, as software GL does) is
@@ -630,7 +738,9 @@ class SdlHost final : public Host {
         if (!w)
             return;
         // An exclusive window's picture is its last frame, which the scaler keeps.
-        const raster::Surface& picture = w->exclusive ? scaler_.last_frame() : w->framebuffer;
+        const raster::Surface& picture = !w->exclusive               ? w->framebuffer
+                                         : path_ == PresentPath::Gpu ? last_frame_
+                                                                     : scaler_.last_frame();
         if (picture.empty())
             return;
         const ScreenshotResult r = save_screenshot(picture, program_invocation_short_name,
@@ -745,6 +855,8 @@ class SdlHost final : public Host {
     std::vector<SDL_Rect> rects_;
     std::vector<std::uint8_t> staging_;
     detail::FrameScaler scaler_; // exclusive frames onto the screen
+    raster::Surface last_frame_; // the last exclusive frame, where the renderer scales them
+    raster::Surface gpu_rgb_;    // and that frame in XRGB8888, as it goes up
 #if STARFALL_HOST_X11
     std::unique_ptr<sdl::X11Wait> x11_;
 #endif

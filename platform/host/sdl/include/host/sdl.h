@@ -42,9 +42,12 @@ std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_no
 // The presentation path, for the benchmark and for trying a display where the default does
 // badly. The makers without why_not write it to standard error.
 enum class PresentPath {
-    Auto,             // STARFALL_PRESENT=surface|texture when set, else WindowSurface
+    Auto,             // STARFALL_PRESENT=surface|texture|gpu when set, else Gpu where the
+                      // renderer is a real GPU, else WindowSurface
     WindowSurface,    // dirty rectangles copied into SDL's window surface, updated by rectangle
     StreamingTexture, // dirty rectangles uploaded to a streaming texture, rendered and presented
+    Gpu,              // as StreamingTexture, but exclusive frames are uploaded at their own size
+                      // and the renderer scales them
 };
 
 std::unique_ptr<Host> make_sdl_host(PresentPath path, std::string& why_not);
