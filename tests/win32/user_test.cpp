@@ -590,6 +590,85 @@ TEST_F(User, APresentDueJustBeforeATimerWaitsForIt) {
     KillTimer(w, 1);
 }
 
+// A window just shown is black until its first WM_PAINT. That black must not take the refresh
+// slot: the painted picture is shown at once, whether the paint comes first or after input that
+// the display sent as the window appeared.
+TEST_F(User, AWindowJustShownIsFirstShownPainted) {
+    for (const bool input_first : {false, true}) {
+        SCOPED_TRACE(input_first ? "a mouse move first" : "the paint first");
+        HWND w = make_window(64, 64);
+        handler_ = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m != WM_PAINT)
+                return std::nullopt;
+            PAINTSTRUCT ps{};
+            HDC dc = BeginPaint(h, &ps);
+            const RECT all{0, 0, 64, 64};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            EndPaint(h, &ps);
+            return 0;
+        };
+        host_->advance(100); // a fresh refresh slot
+        ShowWindow(w, SW_SHOWNORMAL);
+        if (input_first)
+            host_->queue(script::mouse_move(5, 5));
+        seen_.clear();
+        MSG m{};
+        do
+            ASSERT_TRUE(step(&m));
+        while (m.message != WM_PAINT);
+        EXPECT_EQ(messages({WM_MOUSEMOVE}).size(), input_first ? 1u : 0u);
+        const auto* state = host_->window(win32::host_window(w));
+        EXPECT_EQ(state->present_count, 1);
+        EXPECT_FALSE(host_->present_pending());
+        std::uint32_t p = 0;
+        raster::get_pixel(*host_->screen(win32::host_window(w)), 32, 32, p);
+        EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
+        handler_ = nullptr;
+        DestroyWindow(w);
+    }
+}
+
+// An idle loop with a timer waits on the host once per tick and asks it nothing more: the wait
+// itself sees what the display sent.
+TEST_F(User, AnIdleLoopAsksTheHostOncePerTick) {
+    struct CountingHost : host::ScriptedHost {
+        int waits = 0, polls = 0;
+        bool wait_event(host::Event& event, int timeout_ms) override {
+            ++(timeout_ms == 0 ? polls : waits);
+            return ScriptedHost::wait_event(event, timeout_ms);
+        }
+    };
+    auto owned = std::make_unique<CountingHost>();
+    CountingHost& counting = *owned;
+    host::set_current(std::move(owned));
+    host_ = &counting;
+    HWND w = make_window(64, 64);
+    ShowWindow(w, SW_SHOWNORMAL);
+    drain();
+    int ticks = 0;
+    handler_ = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_TIMER)
+            return std::nullopt;
+        ++ticks;
+        return 0;
+    };
+    SetTimer(w, 1, 10, nullptr);
+    counting.waits = counting.polls = 0;
+    while (ticks < 50)
+        ASSERT_TRUE(step());
+    EXPECT_EQ(counting.waits, 50);
+    EXPECT_EQ(counting.polls, 0);
+    // Input that came meanwhile still comes before a timer that is due.
+    counting.advance(20);
+    counting.queue(script::mouse_move(5, 5));
+    MSG m{};
+    ASSERT_TRUE(step(&m));
+    EXPECT_EQ(m.message, UINT(WM_MOUSEMOVE));
+    ASSERT_TRUE(step(&m));
+    EXPECT_EQ(m.message, UINT(WM_TIMER));
+    KillTimer(w, 1);
+}
+
 TEST_F(User, VisibleStyleShowsAtCreation) {
     HWND w = make_window(50, 50, WS_POPUP | WS_VISIBLE);
     ASSERT_NE(w, nullptr);

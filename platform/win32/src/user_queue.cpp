@@ -205,7 +205,22 @@ bool range_has(UINT lo, UINT hi, UINT m) {
     return (lo == 0 && hi == 0) || (m >= lo && m <= hi);
 }
 
-bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+// Whether the retrieval has an answer of its own beside the host's: WM_QUIT, a WM_PAINT or a
+// WM_TIMER it would return.
+bool ready_without_host(HWND filter, UINT lo, UINT hi) {
+    auto& c = ctx();
+    if (c.quit_pending && range_has(lo, hi, WM_QUIT))
+        return true;
+    if (range_has(lo, hi, WM_PAINT) && paint_candidate(filter))
+        return true;
+    return range_has(lo, hi, WM_TIMER) && !c.timers.empty() &&
+           due_timer(filter, win32::host().now_ms());
+}
+
+// then_blocks: the caller waits on the host next when nothing is found. The host is then asked
+// only when something else is ready too (its input comes first); otherwise that wait asks it,
+// and a poll of its own would only cost one more round of system calls per wake-up.
+bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks = false) {
     auto& c = ctx();
     for (;;) {
         for (auto it = c.queue.begin(); it != c.queue.end(); ++it) {
@@ -222,6 +237,8 @@ bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
             *out = m;
             return true;
         }
+        if (then_blocks && !ready_without_host(filter, lo, hi))
+            return false;
         if (!poll_host())
             break;
     }
@@ -254,6 +271,27 @@ bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
     return false;
 }
 
+// Presents the windows' drawing, except in a window that is to be erased and painted whole
+// and whose WM_PAINT a retrieval in lo..hi for filter would return: what it holds now is stale
+// (a window just shown is still black), and showing it would take the refresh slot that its
+// painted picture is about to need. Its drawing goes out after a later handler, or before the
+// next wait.
+void present_unless_repainted(HWND filter, UINT lo, UINT hi) {
+    auto& host = win32::host();
+    const bool paints = range_has(lo, hi, WM_PAINT);
+    for (auto& [h, w] : ctx().windows) {
+        if (w->dirty.empty() || !w->visible || w->host_id == 0)
+            continue;
+        const bool repainted = paints && w->erase_pending && !w->destroying &&
+                               w->invalid == raster::Rect{0, 0, w->w, w->h} &&
+                               (!filter || w->handle == filter);
+        if (repainted)
+            continue;
+        host.present(w->host_id, w->dirty);
+        w->dirty.clear();
+    }
+}
+
 bool anything_ready() {
     auto& c = ctx();
     if (!c.queue.empty() || c.quit_pending || paint_candidate(nullptr))
@@ -280,10 +318,10 @@ void block() {
         timeout = timeout < 0 || t <= timeout + slack ? t : timeout;
     }
     host::Event ev;
-    if (host.wait_event(ev, timeout))
+    const bool got = host.wait_event(ev, timeout);
+    c.host_drained = !got;
+    if (got)
         translate(ev);
-    else
-        c.host_drained = true;
 }
 
 } // namespace
@@ -298,8 +336,8 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
     if (!msg || (hwnd && !IsWindow(hwnd)))
         return -1;
-    present_all();
-    while (!peek(msg, hwnd, lo, hi, true))
+    present_unless_repainted(hwnd, lo, hi);
+    while (!peek(msg, hwnd, lo, hi, true, true))
         block();
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -348,7 +386,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     } else if (Window* w = find_window(msg->hwnd)) {
         result = w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     }
-    present_all();
+    present_unless_repainted(nullptr, 0, 0);
     return result;
 }
 
