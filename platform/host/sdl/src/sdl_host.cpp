@@ -78,10 +78,15 @@ class SdlHost final : public Host {
         if (path_ == PresentPath::Auto) {
             const char* env = std::getenv("STARFALL_PRESENT");
             const std::string_view named = env ? env : "";
-            path_ = named == "texture"                ? PresentPath::StreamingTexture
-                    : named == "gpu"                  ? PresentPath::Gpu
-                    : named.empty() && gpu_renderer() ? PresentPath::Gpu
-                                                      : PresentPath::WindowSurface;
+            if (named == "texture")
+                path_ = PresentPath::StreamingTexture;
+            else if (named == "gpu")
+                path_ = PresentPath::Gpu;
+            // Someone else's window, or a window on a desktop, keeps the surface.
+            else if (named.empty() && config_.placement == Placement::Screen && gpu_renderer())
+                path_ = PresentPath::Gpu;
+            else
+                path_ = PresentPath::WindowSurface;
         }
         return true;
     }
