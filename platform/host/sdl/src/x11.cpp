@@ -58,10 +58,18 @@ std::unique_ptr<X11Wait> X11Wait::attach(SDL_Window* window) {
 }
 
 bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd) {
-    // Flushes what SDL left unsent and takes in what the connection holds, also what a reply
-    // wait has already read.
-    if (XPending(display_) > 0)
+    if (XQLength(display_) > 0)
         return true;
+    // Flushes what SDL left unsent and takes in what the connection holds, also what a reply
+    // wait has already read. That reads the socket, twice over; it is asked again only when
+    // something could have come in without the poll below seeing it: a request sent since (its
+    // reply wait reads what came with it), or a pump.
+    if (!quiet_ || NextRequest(display_) != quiet_request_) {
+        if (XPending(display_) > 0)
+            return true;
+        quiet_ = true;
+        quiet_request_ = NextRequest(display_);
+    }
     const std::uint64_t now = SDL_GetTicks64();
     std::uint64_t until = next_pump_;
     if (timeout_ms >= 0)
@@ -77,6 +85,7 @@ bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd) {
 }
 
 void X11Wait::pumped() {
+    quiet_ = false;
     next_pump_ = SDL_GetTicks64() + kPumpEveryMs;
 }
 

@@ -44,6 +44,9 @@ class X11Wait {
     _XDisplay* display_;
     int fd_;
     std::uint64_t next_pump_ = 0;
+    // The connection was found empty, and no request was sent after quiet_request_.
+    bool quiet_ = false;
+    unsigned long quiet_request_ = 0;
 };
 
 } // namespace host::sdl
