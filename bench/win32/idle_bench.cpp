@@ -1,9 +1,9 @@
 // CPU use of an idle message loop: a WS_POPUP window with a 10 ms timer and nothing drawn, on
-// the SDL host under a private Xvfb, for a few seconds. Baseline in the same run: the bare host
-// waking every 10 ms with nothing on top (host::wait_event with a 10 ms timeout). The two run in
-// turn within each round (their order swapping every round) so that the machine's load changes
-// hit both alike; the figure is the median of the rounds' ratios (STARFALL_BENCH_QUICK=1: fewer
-// rounds).
+// the SDL host under a private Xvfb, for a few seconds once the window has settled. Baseline in
+// the same run: the bare host waking every 10 ms with nothing on top (host::wait_event with a
+// 10 ms timeout). The two run in turn within each round (their order swapping every round) so
+// that the machine's load changes hit both alike; the figure is the median of the rounds' ratios
+// (STARFALL_BENCH_QUICK=1: fewer rounds).
 //
 // The measured loops run in child processes of this executable (argv[1] = --child-win32 or
 // --child-host), so each one's CPU time comes whole from wait4.
@@ -37,12 +37,44 @@ bench::Spread g_ratio; // the rounds' ratios of the idle loop to the bare one
 
 int ticks = 0;
 
-// Reports the count and the loop's CPU use as a percentage of one core, start-up excluded.
-void report(int count, double cpu0, std::chrono::steady_clock::time_point t0) {
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%d %f\n", count, 100.0 * (bench::cpu_seconds() - cpu0) / wall);
-}
+// The measured part of a loop: kRunMs from kSettleMs after it started, so that the window's
+// first events (mapped, exposed, focused: one paint and present more for the win32 window) are
+// handled before it and the window's end after it. Both loops are measured alike.
+constexpr int kSettleMs = 300;
+
+class Span {
+  public:
+    explicit Span(std::uint64_t start_ms) : start_(start_ms) {}
+
+    // After each wake-up of the loop, with its clock and its count so far; true once over.
+    bool over(std::uint64_t now_ms, int count) {
+        const std::uint64_t ran = now_ms - start_;
+        if (!begun_ && ran >= std::uint64_t(kSettleMs)) {
+            begun_ = true;
+            count0_ = count;
+            cpu0_ = bench::cpu_seconds();
+            t0_ = std::chrono::steady_clock::now();
+        }
+        if (begun_ && !ended_ && ran >= std::uint64_t(kSettleMs + kRunMs)) {
+            ended_ = true;
+            const double wall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count();
+            share_ = 100.0 * (bench::cpu_seconds() - cpu0_) / wall;
+            count_ = count - count0_;
+        }
+        return ended_;
+    }
+
+    // The count and the loop's CPU use as a percentage of one core over the span.
+    void report() const { std::printf("%d %f\n", count_, share_); }
+
+  private:
+    std::uint64_t start_;
+    bool begun_ = false, ended_ = false;
+    int count0_ = 0, count_ = 0;
+    double cpu0_ = 0, share_ = 0;
+    std::chrono::steady_clock::time_point t0_;
+};
 
 LRESULT CALLBACK idle_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_TIMER) {
@@ -75,16 +107,14 @@ int child_win32() {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
     SetTimer(hwnd, 1, 10, nullptr);
-    const DWORD start = GetTickCount();
-    const double cpu0 = bench::cpu_seconds();
-    const auto t0 = std::chrono::steady_clock::now();
+    Span span(GetTickCount());
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0)) {
         DispatchMessageA(&msg);
-        if (GetTickCount() - start >= DWORD(kRunMs) && IsWindow(hwnd))
+        if (span.over(GetTickCount(), ticks) && IsWindow(hwnd))
             DestroyWindow(hwnd);
     }
-    report(ticks, cpu0, t0);
+    span.report();
     win32::reset_for_tests();
     host::release_current();
     return 0;
@@ -96,17 +126,15 @@ int child_host() {
         return 2;
     auto w = h->create_window(0, 0, h->screen_width(), h->screen_height(), "idle");
     h->show_window(w, true);
-    const auto start = h->now_ms();
-    const double cpu0 = bench::cpu_seconds();
-    const auto t0 = std::chrono::steady_clock::now();
+    Span span(h->now_ms());
     int wakes = 0;
-    while (h->now_ms() - start < std::uint64_t(kRunMs)) {
+    do {
         host::Event e;
         h->wait_event(e, 10);
         h->flush_presents();
         ++wakes;
-    }
-    report(wakes, cpu0, t0);
+    } while (!span.over(h->now_ms(), wakes));
+    span.report();
     h->destroy_window(w);
     return 0;
 }
