@@ -29,17 +29,21 @@ bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
     return m.message >= lo && m.message <= hi;
 }
 
-MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, DWORD time) {
     MSG m{};
     m.hwnd = hwnd;
     m.message = message;
     m.wParam = wparam;
     m.lParam = lparam;
-    m.time = GetTickCount();
+    m.time = time;
     // Asking the host for the pointer costs a display round trip: the last mouse event's
     // position serves instead.
     m.pt = ctx().cursor;
     return m;
+}
+
+MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return make_msg(hwnd, message, wparam, lparam, GetTickCount());
 }
 
 UINT button_message(host::Button b, bool down) {
@@ -219,7 +223,8 @@ bool ready_without_host(HWND filter, UINT lo, UINT hi) {
 
 // then_blocks: the caller waits on the host next when nothing is found. The host is then asked
 // only when something else is ready too (its input comes first); otherwise that wait asks it,
-// and a poll of its own would only cost one more round of system calls per wake-up.
+// and a poll of its own would only cost one more round of system calls per wake-up. Just after a
+// wait that timed out the host is not asked either way, so that needs no check.
 bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks = false) {
     auto& c = ctx();
     for (;;) {
@@ -237,7 +242,7 @@ bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks
             *out = m;
             return true;
         }
-        if (then_blocks && !ready_without_host(filter, lo, hi))
+        if (then_blocks && !c.host_drained && !ready_without_host(filter, lo, hi))
             return false;
         if (!poll_host())
             break;
@@ -256,7 +261,8 @@ bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks
     if (range_has(lo, hi, WM_TIMER)) {
         const std::uint64_t now = win32::host().now_ms();
         if (Timer* t = due_timer(filter, now)) {
-            *out = make_msg(t->window, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc));
+            *out =
+                make_msg(t->window, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), DWORD(now));
             if (remove) {
                 // The next deadline stays on the timer's own grid; expiries missed while the
                 // program was busy are dropped, not queued.
