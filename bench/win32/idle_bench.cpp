@@ -128,9 +128,14 @@ int child_host() {
     h->show_window(w, true);
     Span span(h->now_ms());
     int wakes = 0;
+    // On a 10 ms grid, as the timer's deadlines are: a wait of 10 ms from each wake-up would
+    // drift and wake about 1% less often than the loop it is the baseline of.
+    std::uint64_t deadline = h->now_ms();
     do {
         host::Event e;
-        h->wait_event(e, 10);
+        deadline += 10;
+        const std::uint64_t now = h->now_ms();
+        h->wait_event(e, deadline > now ? int(deadline - now) : 0);
         h->flush_presents();
         ++wakes;
     } while (!span.over(h->now_ms(), wakes));
