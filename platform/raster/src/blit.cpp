@@ -92,7 +92,9 @@ Op op_of(Rop rop) {
 }
 
 // Rows fetched ahead of the row being worked on, in surfaces of at least kPrefetchFrom bytes.
-constexpr int kPrefetchRows = 4;
+// Sixteen keep enough lines in flight to cover the memory's latency for a sprite-sized
+// rectangle; four left most of a cold copy waiting.
+constexpr int kPrefetchRows = 16;
 constexpr std::size_t kPrefetchFrom = std::size_t(256) << 10;
 
 // Asks for every cache line of [p, p + bytes), for writing or for reading. A line asked for
@@ -184,14 +186,18 @@ void run_unscaled(Surface& dst, int dx, int dy, const Surface& src, Rect src_rec
                 return;
             }
             // Rows a screen's width apart defeat the hardware's stream prefetch, and a small
-            // rectangle of a large surface is seldom in cache: ask for a few rows ahead. A
-            // surface that fits the cache is left to the hardware, and lines stored past the
-            // cache are not fetched, which would read them only to drop them again.
+            // rectangle of a large surface is seldom in cache: ask for rows ahead. A surface
+            // that fits the cache is left to the hardware when copied from (a copy out of a
+            // small bitmap follows its composition), but fetched when laid over with AND or
+            // OR: masks and pictures are read once a tick from wherever they were left. Lines
+            // stored past the cache are not fetched, which would read them only to drop them
+            // again; only a row's partial first and last lines, stored through the cache, are.
             const std::size_t sspan = (std::size_t(cl.w) * std::size_t(sbpp) + 7) / 8;
             const std::size_t dspan = (std::size_t(cl.w) * std::size_t(dbpp) + 7) / 8;
             const bool stream = dst.display_memory() && op == Op::Copy &&
                                 sf == PixelFormat::Xrgb8888 && df == PixelFormat::Xrgb8888;
-            const bool fetch_src = src.stride() * std::size_t(src.height()) >= kPrefetchFrom;
+            const bool fetch_src =
+                op != Op::Copy || src.stride() * std::size_t(src.height()) >= kPrefetchFrom;
             const bool fetch_dst =
                 !stream && dst.stride() * std::size_t(dst.height()) >= kPrefetchFrom;
             const auto prefetch_row = [&](int y) {
@@ -199,9 +205,13 @@ void run_unscaled(Surface& dst, int dx, int dy, const Surface& src, Rect src_rec
                     prefetch_span(src.row(cl.sy + y) + std::size_t(cl.sx) * std::size_t(sbpp) / 8,
                                   sspan, false);
                 }
+                const std::uint8_t* d =
+                    dst.row(cl.dy + y) + std::size_t(cl.dx) * std::size_t(dbpp) / 8;
                 if (fetch_dst) {
-                    prefetch_span(dst.row(cl.dy + y) + std::size_t(cl.dx) * std::size_t(dbpp) / 8,
-                                  dspan, true);
+                    prefetch_span(d, dspan, true);
+                } else if (stream) {
+                    prefetch_span(d, 1, true);
+                    prefetch_span(d + dspan - 1, 1, true);
                 }
             };
             const int ahead = std::min(kPrefetchRows, cl.h);
