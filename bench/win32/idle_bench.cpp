@@ -1,14 +1,17 @@
 // CPU use of an idle message loop: a WS_POPUP window with a 10 ms timer and nothing drawn, on
-// the SDL host under a private Xvfb, for a few seconds once the window has settled. Baseline in
-// the same run: the bare host waking every 10 ms with nothing on top (host::wait_event with a
-// 10 ms timeout). The two run in turn within each round (their order swapping every round) so
-// that the machine's load changes hit both alike; the figure is the median of the rounds' ratios
+// the SDL host under a private Xvfb, for a few seconds once the window has settled. Baselines in
+// the same run: a plain SDL2 program with a window of the same size waking every 10 ms
+// (SDL_WaitEventTimeout), which is the target's, and the bare host waking as often with nothing
+// on top (host::wait_event with a 10 ms timeout), which shows what the message loop itself adds.
+// The three run in turn within each round (their order changing every round) so that the
+// machine's load changes hit all alike; the figures are the medians of the rounds' ratios
 // (STARFALL_BENCH_QUICK=1: fewer rounds).
 //
-// The measured loops run in child processes of this executable (argv[1] = --child-win32 or
-// --child-host), so each one's CPU time comes whole from wait4.
+// The measured loops run in child processes of this executable (argv[1] = --child-win32,
+// --child-host or --child-sdl), so each one's CPU time comes whole from wait4.
 
 #include <benchmark/benchmark.h>
+#include <SDL.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,7 +36,8 @@ namespace {
 
 constexpr int kRunMs = 2000;
 std::string g_self;
-bench::Spread g_ratio; // the rounds' ratios of the idle loop to the bare one
+bench::Spread g_ratio_sdl;  // the rounds' ratios of the idle loop to the plain SDL2 one
+bench::Spread g_ratio_host; // ... and to the bare host's
 
 int ticks = 0;
 
@@ -88,11 +92,9 @@ LRESULT CALLBACK idle_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-int child_win32() {
-    auto sdl = host::make_sdl_host();
-    if (!sdl)
-        return 2;
-    host::set_current(std::move(sdl));
+// The win32 loop, in a platform context of its own on the installed host.
+int idle_loop() {
+    win32::PlatformContext context;
     WNDCLASSA wc{};
     wc.lpfnWndProc = idle_proc;
     wc.hInstance = win32::instance();
@@ -115,9 +117,17 @@ int child_win32() {
             DestroyWindow(hwnd);
     }
     span.report();
-    win32::reset_for_tests();
-    host::release_current();
     return 0;
+}
+
+int child_win32() {
+    auto sdl = host::make_sdl_host();
+    if (!sdl)
+        return 2;
+    host::set_current(std::move(sdl));
+    const int result = idle_loop();
+    host::release_current();
+    return result;
 }
 
 int child_host() {
@@ -141,6 +151,41 @@ int child_host() {
     } while (!span.over(h->now_ms(), wakes));
     span.report();
     h->destroy_window(w);
+    return 0;
+}
+
+// A plain SDL2 program doing the same: a borderless window of the screen's size, shown once
+// through its window surface, then waiting for events on a 10 ms grid.
+int child_sdl() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 2;
+    SDL_DisplayMode mode{};
+    SDL_GetCurrentDisplayMode(0, &mode);
+    SDL_Window* window =
+        SDL_CreateWindow("idle", 0, 0, mode.w, mode.h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (!window)
+        return 3;
+    if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
+        SDL_FillRect(s, nullptr, 0);
+        SDL_UpdateWindowSurface(window);
+    }
+    Span span(SDL_GetTicks64());
+    int wakes = 0;
+    std::uint64_t deadline = SDL_GetTicks64();
+    do {
+        deadline += 10;
+        const std::uint64_t now = SDL_GetTicks64();
+        SDL_Event e;
+        if (deadline > now) {
+            if (SDL_WaitEventTimeout(&e, int(deadline - now)))
+                while (SDL_PollEvent(&e)) {
+                }
+        }
+        ++wakes;
+    } while (!span.over(SDL_GetTicks64(), wakes));
+    span.report();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
     return 0;
 }
 
@@ -190,32 +235,37 @@ void BM_IdleLoop(benchmark::State& state) {
     bench::use_x_display();
     const int rounds = bench::quick() ? 3 : 7;
     for (auto _ : state) {
-        std::vector<double> ratios, idles, bases, with_startup, msgs, wakes;
+        std::vector<double> to_sdl, to_host, idles, bases, plains, with_startup, msgs, wakes;
+        static const char* const kModes[] = {"--child-win32", "--child-host", "--child-sdl"};
         for (int r = 0; r < rounds; ++r) {
-            Run base, idle;
-            if (r % 2) {
-                idle = run_child("--child-win32");
-                base = run_child("--child-host");
-            } else {
-                base = run_child("--child-host");
-                idle = run_child("--child-win32");
+            Run runs[3];
+            for (int i = 0; i < 3; ++i) {
+                const int m = (i + r) % 3; // each loop first, second and third in turn
+                runs[m] = run_child(kModes[m]);
             }
-            if (!base.ok || !idle.ok) {
+            const Run &idle = runs[0], &base = runs[1], &plain = runs[2];
+            if (!base.ok || !idle.ok || !plain.ok) {
                 state.SkipWithError("a child failed");
                 return;
             }
+            if (plain.cpu_percent > 0)
+                to_sdl.push_back(idle.cpu_percent / plain.cpu_percent);
             if (base.cpu_percent > 0)
-                ratios.push_back(idle.cpu_percent / base.cpu_percent);
+                to_host.push_back(idle.cpu_percent / base.cpu_percent);
             idles.push_back(idle.cpu_percent);
             bases.push_back(base.cpu_percent);
+            plains.push_back(plain.cpu_percent);
             with_startup.push_back(idle.with_startup);
             msgs.push_back(idle.count * 1000.0 / kRunMs);
             wakes.push_back(base.count * 1000.0 / kRunMs);
         }
-        g_ratio = bench::spread(ratios);
+        g_ratio_sdl = bench::spread(to_sdl);
+        g_ratio_host = bench::spread(to_host);
         state.counters["win32_cpu_pct"] = bench::median(idles);
         state.counters["host_cpu_pct"] = bench::median(bases);
-        state.counters["ratio"] = g_ratio.median;
+        state.counters["sdl_cpu_pct"] = bench::median(plains);
+        state.counters["ratio_sdl"] = g_ratio_sdl.median;
+        state.counters["ratio_host"] = g_ratio_host.median;
         state.counters["win32_cpu_pct_with_startup"] = bench::median(with_startup);
         state.counters["timer_msgs_per_s"] = bench::median(msgs);
         state.counters["host_wakes_per_s"] = bench::median(wakes);
@@ -231,9 +281,17 @@ int main(int argc, char** argv) {
         return child_win32();
     if (argc > 1 && std::strcmp(argv[1], "--child-host") == 0)
         return child_host();
+    if (argc > 1 && std::strcmp(argv[1], "--child-sdl") == 0)
+        return child_sdl();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench::figure("win32_idle_bench", "win32 idle loop 1024x768", g_ratio, "x bare SDL loop", 1.0);
+    bench::figure("win32_idle_bench", "win32 idle loop 1024x768", g_ratio_sdl, "x plain SDL2 loop",
+                  1.0);
+    // Without a target: the bare host is this layer's own floor, which the loop can approach but,
+    // doing more, not pass.
+    if (g_ratio_host.n > 0)
+        std::printf("win32 idle loop 1024x768 / bare host loop: %.2fx (min %.2f, max %.2f)\n",
+                    g_ratio_host.median, g_ratio_host.min, g_ratio_host.max);
     return 0;
 }
