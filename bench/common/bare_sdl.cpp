@@ -7,6 +7,10 @@
 //
 //   bare_sdl              run until ended
 //   bare_sdl --flip       the same with glimmer's frames
+//   bare_sdl --flip-xrgb  glimmer's frames composed in the screen's format (XRGB8888) instead,
+//   which
+//                         SDL_BlitScaled scales without converting: a cheaper program than
+//                         glimmer's 16-bit mode allows, for a second comparison
 //   bare_sdl --first-frame  print "first picture MS ms" (after the moment in STARFALL_T0_NS,
 //                           CLOCK_MONOTONIC nanoseconds) once the first frame is presented, end
 
@@ -45,7 +49,8 @@ void fill(SDL_Surface* s, const SDL_Rect& r, std::uint32_t c) {
 
 int main(int argc, char** argv) {
     const bool first_frame = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
-    const bool flip = argc > 1 && std::strcmp(argv[1], "--flip") == 0;
+    const bool xrgb = argc > 1 && std::strcmp(argv[1], "--flip-xrgb") == 0;
+    const bool flip = xrgb || (argc > 1 && std::strcmp(argv[1], "--flip") == 0);
     signal(SIGTERM, [](int) { g_stop = 1; });
     signal(SIGINT, [](int) { g_stop = 1; });
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -72,8 +77,44 @@ int main(int argc, char** argv) {
     const auto period = std::chrono::microseconds(flip ? 16667 : 10000);
     auto deadline = Clock::now();
     std::vector<SDL_Rect> rects;
-    SDL_Surface* frame =
-        flip ? SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_RGB888) : nullptr;
+    SDL_Surface* frame = nullptr;
+    SDL_Surface* background = nullptr;
+    SDL_Surface* sprite = nullptr;
+    struct Bouncer {
+        int x, y, dx, dy;
+    } bouncers[3] = {{40, 60, 3, 2}, {300, 200, -2, 3}, {500, 380, 2, -3}};
+    if (flip) {
+        frame = xrgb ? SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_RGB888)
+                     : SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 16, SDL_PIXELFORMAT_RGB565);
+        background = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 16, SDL_PIXELFORMAT_RGB565);
+        sprite = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 16, SDL_PIXELFORMAT_RGB565);
+        if (!frame || !background || !sprite)
+            return 1;
+        // A sky of bands and scattered stars; a diamond on a keyed-out black square.
+        for (int y = 0; y < 480; ++y) {
+            auto* row =
+                reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(background->pixels) +
+                                                 std::size_t(y) * background->pitch);
+            for (int x = 0; x < 640; ++x)
+                row[x] = std::uint16_t((y / 16) << 11 | ((x + y) % 64) << 5 | (x / 32));
+        }
+        for (int y = 0; y < 64; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(
+                static_cast<std::uint8_t*>(sprite->pixels) + std::size_t(y) * sprite->pitch);
+            for (int x = 0; x < 64; ++x)
+                row[x] = std::abs(x - 32) + std::abs(y - 32) < 30 ? std::uint16_t(0xFFE0 - y) : 0;
+        }
+        SDL_SetColorKey(sprite, SDL_TRUE, 0);
+        if (xrgb) {
+            for (SDL_Surface** picture : {&background, &sprite}) {
+                SDL_Surface* wide = SDL_ConvertSurfaceFormat(*picture, SDL_PIXELFORMAT_RGB888, 0);
+                SDL_FreeSurface(*picture);
+                *picture = wide;
+            }
+            if (!background || !sprite)
+                return 1;
+        }
+    }
     // The rectangle glimmer shows its frame in by default: the largest fit with the aspect
     // kept, or the whole factor of 2 or more below it when that is at most a quarter smaller.
     const int k = std::min(w / 640, h / 480);
@@ -85,10 +126,16 @@ int main(int argc, char** argv) {
     for (int t = 0; !g_stop; ++t) {
         rects.clear();
         if (frame) {
-            SDL_FillRect(frame, nullptr, 0);
-            for (int i = 0; i < 12; ++i) {
-                const SDL_Rect r{int(next() % (640 - 71)), int(next() % (480 - 71)), 71, 71};
-                fill(frame, r, next() & 0xFFFFFF);
+            SDL_BlitSurface(background, nullptr, frame, nullptr);
+            for (Bouncer& b : bouncers) {
+                if (b.x + b.dx < 0 || b.x + b.dx > 640 - 64)
+                    b.dx = -b.dx;
+                if (b.y + b.dy < 0 || b.y + b.dy > 480 - 64)
+                    b.dy = -b.dy;
+                b.x += b.dx;
+                b.y += b.dy;
+                SDL_Rect at{b.x, b.y, 64, 64};
+                SDL_BlitSurface(sprite, nullptr, frame, &at);
             }
             SDL_Rect to = fit;
             SDL_BlitScaled(frame, nullptr, s, &to);
@@ -117,6 +164,8 @@ int main(int argc, char** argv) {
         deadline += period;
         std::this_thread::sleep_until(deadline);
     }
+    SDL_FreeSurface(sprite);
+    SDL_FreeSurface(background);
     SDL_FreeSurface(frame);
     SDL_DestroyWindow(win);
     SDL_Quit();

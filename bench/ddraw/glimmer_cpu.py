@@ -106,28 +106,35 @@ def main():
     rounds, seconds = (3, 2.0) if quick else (5, 3.0)
     ok = True
     for width, height, most in ((1024, 768, None), (1920, 1080, 3.0), (3840, 2160, 5.0)):
-        totals, ratios, peaks = [], [], []
+        totals, ratios, ratios_xrgb, peaks = [], [], [], []
+        argvs = {"glimmer": [glimmer], "bare": [bare, "--flip"], "bare-xrgb": [bare, "--flip-xrgb"]}
+        order = list(argvs)
         with XSession(width, height) as x:
-            print(f"{width}x{height}: {rounds} rounds of glimmer and bare SDL2 in turn, "
-                  f"CPU over {seconds:.1f} s from {SETTLE:.1f} s after start")
+            print(f"{width}x{height}: {rounds} rounds of glimmer, bare SDL2 and bare SDL2 in "
+                  f"XRGB8888 in turn, CPU over {seconds:.1f} s from {SETTLE:.1f} s after start")
             for r in range(rounds):
                 runs = {}
-                for which in (("glimmer", "bare") if r % 2 == 0 else ("bare", "glimmer")):
-                    runs[which] = measure(x, [glimmer] if which == "glimmer" else [bare, "--flip"],
-                                          seconds)
-                g, b = runs["glimmer"], runs["bare"]
-                print(f"  round {r + 1}: glimmer " + (f"{g[0]:.1f}% + Xvfb {g[1]:.1f}%" if g else "ended early")
-                      + ", bare " + (f"{b[0]:.1f}% + Xvfb {b[1]:.1f}%" if b else "ended early"))
+                for which in order[r % 3:] + order[:r % 3]:
+                    runs[which] = measure(x, argvs[which], seconds)
+                g, b, bx = runs["glimmer"], runs["bare"], runs["bare-xrgb"]
+                shown = lambda m: f"{m[0]:.1f}% + Xvfb {m[1]:.1f}%" if m else "ended early"
+                print(f"  round {r + 1}: glimmer {shown(g)}, bare {shown(b)}, bare XRGB8888 {shown(bx)}")
                 if g:
                     totals.append(g[0] + g[1])
                     if g[2] is not None:
                         peaks.append(g[2])
                     if b and b[0] + b[1] > 0:
                         ratios.append((g[0] + g[1]) / (b[0] + b[1]))
+                    if bx and bx[0] + bx[1] > 0:
+                        ratios_xrgb.append((g[0] + g[1]) / (bx[0] + bx[1]))
                 ok = ok and g is not None
         if most is not None:
             figure(f"glimmer process + X server {width}x{height}", totals, "% of a core", most, 1)
         figure(f"glimmer + X server / bare SDL2 + X server {width}x{height}", ratios, "x", 0.2)
+        if ratios_xrgb:
+            print(f"glimmer + X server / bare SDL2 in XRGB8888 + X server {width}x{height}: "
+                  f"{statistics.median_high(ratios_xrgb):.2f}x (min {min(ratios_xrgb):.2f}, "
+                  f"max {max(ratios_xrgb):.2f})", flush=True)
         if width == 3840:
             figure(f"glimmer peak memory (VmHWM) {width}x{height}", peaks, " MB", 50.0, 1)
         print()
