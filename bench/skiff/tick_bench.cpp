@@ -4,11 +4,16 @@
 //
 // The program runs whole (its WinMain); once its window is shown and painted, the slots are
 // filled up with the program's own DoCreate and the benchmarks run from inside its message
-// loop, calling the timer handler directly.
+// loop, calling the timer handler directly. Last, the cold tick again with the window's
+// framebuffer where the SDL host has it under X11: shared memory (plain pages) that the display
+// server reads, marked as display memory, so that the copies into it take that path.
 //
 //   skiff_tick_bench | reel_tick_bench   [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <chrono>
 
@@ -86,17 +91,59 @@ void BM_Tick(benchmark::State& state) {
     state.counters["slots"] = TZSpriteWindowProbe::table(w).NUM_SPRITES;
 }
 
+// Touches 64 MB: the caches and address translations of the last tick are gone.
+void flush_caches() {
+    static std::vector<char> other(std::size_t(64) << 20);
+    static char k = 0;
+    for (std::size_t i = 0; i < other.size(); i += 64)
+        other[i] = ++k;
+    benchmark::ClobberMemory();
+}
+
 // The same with the caches and the address translations of the last tick gone, as in the real
 // process, which sleeps 10 ms between two ticks while the display server and others run.
 void BM_TickCold(benchmark::State& state) {
     Window& w = *g_window;
-    static std::vector<char> other(std::size_t(64) << 20);
-    char k = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (std::size_t i = 0; i < other.size(); i += 64)
-            other[i] = ++k;
-        benchmark::ClobberMemory();
+        flush_caches();
+        state.ResumeTiming();
+        TZSpriteWindowProbe::tick(w);
+    }
+}
+
+// Moves the window's pixels into a shared memory segment, as SDL's X11 window surface has
+// them, and makes the framebuffer a view of it in display memory. Stays for the rest of the run.
+bool to_display_memory(Window& w) {
+    raster::Surface* fb = win32::host().framebuffer(win32::host_window(w.HWindow));
+    if (!fb || fb->display_memory())
+        return fb != nullptr;
+    const std::size_t bytes = fb->stride() * std::size_t(fb->height());
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return false;
+    void* at = shmat(id, nullptr, 0);
+    shmctl(id, IPC_RMID, nullptr); // gone once detached, at exit
+    if (at == reinterpret_cast<void*>(-1))
+        return false;
+    auto* pixels = static_cast<std::uint8_t*>(at);
+    std::memcpy(pixels, fb->data(), bytes);
+    raster::Surface view =
+        raster::Surface::view(pixels, fb->width(), fb->height(), fb->stride(), fb->format());
+    view.set_display_memory(true);
+    *fb = std::move(view);
+    return true;
+}
+
+void BM_TickColdDisplay(benchmark::State& state) {
+    Window& w = *g_window;
+    if (!to_display_memory(w)) {
+        state.SkipWithError("no shared memory");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        flush_caches();
         state.ResumeTiming();
         TZSpriteWindowProbe::tick(w);
     }
@@ -170,6 +217,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("tick", BM_Tick)->Repetitions(5);
         benchmark::RegisterBenchmark("tick_cold", BM_TickCold)->Repetitions(5);
         benchmark::RegisterBenchmark("memcpy", BM_Memcpy)->Arg(bytes)->Repetitions(5);
+        benchmark::RegisterBenchmark("tick_cold_display", BM_TickColdDisplay)->Repetitions(5);
         Collector reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -196,6 +244,17 @@ int main(int argc, char** argv) {
                           std::string(name) + " cold-cache tick " + std::to_string(kW) + "x" +
                               std::to_string(kH),
                           cold_us, " us", 100, 1);
+        }
+        if (reporter.ns.count("tick_cold_display")) {
+            bench::Spread us = bench::spread(reporter.each["tick_cold_display"]);
+            us.median = reporter.ns["tick_cold_display"] / 1000.0;
+            us.min /= 1000.0;
+            us.max /= 1000.0;
+            const char* name = kSlots == 12 ? "skiff" : "reel";
+            bench::figure((std::string(name) + "_tick_bench").c_str(),
+                          std::string(name) + " cold-cache tick into display memory " +
+                              std::to_string(kW) + "x" + std::to_string(kH),
+                          us, " us", 100, 1);
         }
         h.click(host::Button::Left, 10, 10);
     };
