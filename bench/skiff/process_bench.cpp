@@ -143,7 +143,7 @@ bool cpu_at(int w, int h, int rounds, double settle, double seconds) {
     std::printf("%s: %d rounds of bare, skiff, reel, bare; CPU over %.1f s from %.1f s after "
                 "start\n",
                 size.c_str(), rounds, seconds, settle);
-    std::vector<double> ratios[2], shares[2], servers[2], bares;
+    std::vector<double> ratios[2], shares[2], servers[2], bares, bare_servers;
     long hwm[2] = {0, 0};
     for (int r = 0; r < rounds; ++r) {
         const Program* order[2] = {&kSkiff, &kReel};
@@ -155,7 +155,8 @@ bool cpu_at(int w, int h, int rounds, double settle, double seconds) {
             p[prog == &kReel] = run_program(prog->path, {"--all-slots"}, x.pid(), settle, seconds);
         const Window b1 = run_program(BARE_SDL, {}, x.pid(), settle, seconds);
         const double bare = (b0.cpu + b1.cpu) / 2;
-        std::printf("  round %d: bare %.3f s, %.3f s", r + 1, b0.cpu, b1.cpu);
+        std::printf("  round %d: bare %.3f s, %.3f s (Xvfb %.3f s, %.3f s)", r + 1, b0.cpu, b1.cpu,
+                    b0.server, b1.server);
         for (int i = 0; i < 2; ++i) {
             std::printf("; %s %.3f s (Xvfb %.3f s)", i ? "reel" : "skiff", p[i].cpu, p[i].server);
             if (p[i].cpu < 0 || b0.cpu <= 0 || b1.cpu <= 0)
@@ -165,12 +166,15 @@ bool cpu_at(int w, int h, int rounds, double settle, double seconds) {
             servers[i].push_back(100 * p[i].server / seconds);
             hwm[i] = std::max(hwm[i], p[i].hwm_kb);
         }
-        if (b0.cpu > 0 && b1.cpu > 0)
+        if (b0.cpu > 0 && b1.cpu > 0) {
             bares.push_back(100 * bare / seconds);
+            bare_servers.push_back(100 * (b0.server + b1.server) / 2 / seconds);
+        }
         std::printf("\n");
     }
     const bench::Spread bare = bench::spread(bares);
-    std::printf("  bare SDL2 %.1f%% of a core (median of rounds)\n", bare.median);
+    std::printf("  bare SDL2 %.1f%% of a core, Xvfb %.1f%% alongside (medians of rounds)\n",
+                bare.median, bench::spread(bare_servers).median);
     for (int i = 0; i < 2; ++i) {
         const char* name = i ? "reel" : "skiff";
         std::printf("  %s %.1f%% of a core, Xvfb %.1f%% alongside, VmHWM %ld kB\n", name,
