@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     }
     config.title = std::string(kProgram.name);
     config.scale = options.scale;
+    config.exclusive_frames = kProgram.kind == startup::ProgramKind::Exclusive;
     config.end_fd = startup::install_end_signals();
     auto sdl = host::make_sdl_host(config, why);
     if (!sdl) {

@@ -82,8 +82,10 @@ class SdlHost final : public Host {
                 path_ = PresentPath::StreamingTexture;
             else if (named == "gpu")
                 path_ = PresentPath::Gpu;
-            // Someone else's window, or a window on a desktop, keeps the surface.
-            else if (named.empty() && config_.placement == Placement::Screen && gpu_renderer())
+            // Someone else's window, a window on a desktop, or a window program keeps the
+            // surface.
+            else if (named.empty() && config_.placement == Placement::Screen &&
+                     config_.exclusive_frames && gpu_renderer())
                 path_ = PresentPath::Gpu;
             else
                 path_ = PresentPath::WindowSurface;

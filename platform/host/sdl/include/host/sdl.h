@@ -30,6 +30,9 @@ struct SdlConfig {
     std::uint64_t existing_window = 0;   // Placement::ExistingWindow
     std::string title;                   // Placement::Window: the windows' title
     ScaleMode scale = ScaleMode::Sharp;  // how exclusive frames are scaled onto the screen
+    // The program shows its screen through the exclusive mode: only then is a GPU looked for
+    // (opening one costs a window program start-up time and buys it nothing).
+    bool exclusive_frames = false;
     // Readable when the process has been asked to end (the start-up code's signal pipe): each
     // byte read from it is an EndRequested event, and every wait wakes for it. -1 for none.
     int end_fd = -1;
@@ -42,8 +45,9 @@ std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_no
 // The presentation path, for the benchmark and for trying a display where the default does
 // badly. The makers without why_not write it to standard error.
 enum class PresentPath {
-    Auto,             // STARFALL_PRESENT=surface|texture|gpu when set, else Gpu where the
-                      // renderer is a real GPU, else WindowSurface
+    Auto,             // STARFALL_PRESENT=surface|texture|gpu when set, else Gpu for a program
+                      // of exclusive frames full screen where the renderer is a real GPU, else
+                      // WindowSurface
     WindowSurface,    // dirty rectangles copied into SDL's window surface, updated by rectangle
     StreamingTexture, // dirty rectangles uploaded to a streaming texture, rendered and presented
     Gpu,              // as StreamingTexture, but exclusive frames are uploaded at their own size
