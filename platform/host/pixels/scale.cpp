@@ -414,11 +414,15 @@ const std::uint8_t* FrameScaler::scaled_row(int sy, int x0, int x1, std::uint8_t
     std::uint32_t* scratch = cache_[slot].data();
     auto* out = into ? reinterpret_cast<std::uint32_t*>(into) : scratch;
     where_[slot] = reinterpret_cast<const std::uint8_t*>(out);
-    // Only the source pixels these screen pixels take, whole eights of them included.
+    // Only the source pixels these screen pixels take, whole eights of them included; a span
+    // of half the row or more converts it whole, which measures faster than its part.
     const int xa = std::min(x0 / 8 * 8, dst_w_ - 1), xb = std::min((x1 + 7) / 8 * 8, dst_w_) - 1;
     const std::size_t b = std::size_t(xb);
-    convert_row(sy, cols_.first[std::size_t(xa)],
-                std::min(src_w_, cols_.first[b] + cols_.start[b + 1] - cols_.start[b] + 1));
+    if (2 * (xb - xa + 1) >= dst_w_)
+        convert_row(sy, 0, src_w_);
+    else
+        convert_row(sy, cols_.first[std::size_t(xa)],
+                    std::min(src_w_, cols_.first[b] + cols_.start[b + 1] - cols_.start[b] + 1));
     const std::uint32_t* in = row_.data();
     if (byte_weights_.empty()) {
         across_many(out, in, cols_, x0, x1);
