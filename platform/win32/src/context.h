@@ -187,7 +187,8 @@ Brush* find_brush(HGDIOBJ h);
 
 // USER internals other parts call.
 void mark_dirty(Window& window, const raster::Rect& rect);
-void present_all();
+// Hands every visible window's drawing to the host, except a window `held` says is to wait.
+void present_all(const std::function<bool(const Window&)>& held = nullptr);
 void invalidate(Window& window, const raster::Rect* rect, bool erase);
 void release_window_dcs(HWND hwnd);
 void set_active(HWND hwnd, bool active);

@@ -283,19 +283,14 @@ bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks
 // painted picture is about to need. Its drawing goes out after a later handler, or before the
 // next wait.
 void present_unless_repainted(HWND filter, UINT lo, UINT hi) {
-    auto& host = win32::host();
-    const bool paints = range_has(lo, hi, WM_PAINT);
-    for (auto& [h, w] : ctx().windows) {
-        if (w->dirty.empty() || !w->visible || w->host_id == 0)
-            continue;
-        const bool repainted = paints && w->erase_pending && !w->destroying &&
-                               w->invalid == raster::Rect{0, 0, w->w, w->h} &&
-                               (!filter || w->handle == filter);
-        if (repainted)
-            continue;
-        host.present(w->host_id, w->dirty);
-        w->dirty.clear();
+    if (!range_has(lo, hi, WM_PAINT)) {
+        present_all();
+        return;
     }
+    present_all([filter](const Window& w) {
+        return w.erase_pending && !w.destroying && w.invalid == raster::Rect{0, 0, w.w, w.h} &&
+               (!filter || w.handle == filter);
+    });
 }
 
 bool anything_ready() {

@@ -49,10 +49,10 @@ void mark_dirty(Window& window, const raster::Rect& rect) {
     }
 }
 
-void present_all() {
+void present_all(const std::function<bool(const Window&)>& held) {
     auto& host = win32::host();
     for (auto& [h, w] : ctx().windows) {
-        if (w->dirty.empty() || !w->visible || w->host_id == 0)
+        if (w->dirty.empty() || !w->visible || w->host_id == 0 || (held && held(*w)))
             continue;
         host.present(w->host_id, w->dirty);
         w->dirty.clear();
