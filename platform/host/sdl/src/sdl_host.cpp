@@ -630,7 +630,7 @@ class SdlHost final : public Host {
         SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
         const Rect fit = detail::fit_frame(frame.width(), frame.height(), ow, oh, config_.scale);
         // Widened here as the scaler widens it (a GPU's 565 texture rounds some channels one
-        // lower), and a colour table looked up, by the raster core.
+        // lower), and a colour table looked up, by the raster core. The screenshot key saves it.
         if (gpu_rgb_.width() != frame.width() || gpu_rgb_.height() != frame.height())
             gpu_rgb_ = raster::Surface::create(frame.width(), frame.height(),
                                                raster::PixelFormat::Xrgb8888);
@@ -650,14 +650,6 @@ class SdlHost final : public Host {
             w.frame_h = frame.height();
         }
         SDL_UpdateTexture(w.frame_texture, nullptr, gpu_rgb_.row(0), int(gpu_rgb_.stride()));
-        // Kept for the screenshot key.
-        if (last_frame_.width() != frame.width() || last_frame_.height() != frame.height() ||
-            last_frame_.format() != frame.format())
-            last_frame_ = raster::Surface::create(frame.width(), frame.height(), frame.format());
-        if (!last_frame_.empty()) {
-            last_frame_.set_palette(frame.palette());
-            raster::blit(last_frame_, 0, 0, frame, frame.bounds(), raster::Rop::SrcCopy);
-        }
         SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
         SDL_RenderClear(w.renderer);
         const SDL_Rect dst = sdl_rect(fit);
@@ -744,9 +736,10 @@ class SdlHost final : public Host {
             w = &windows_.begin()->second;
         if (!w)
             return;
-        // An exclusive window's picture is its last frame, which the scaler keeps.
+        // An exclusive window's picture is its last frame, which the scaler keeps (or, where the
+        // renderer scales, the frame as it went up).
         const raster::Surface& picture = !w->exclusive               ? w->framebuffer
-                                         : path_ == PresentPath::Gpu ? last_frame_
+                                         : path_ == PresentPath::Gpu ? gpu_rgb_
                                                                      : scaler_.last_frame();
         if (picture.empty())
             return;
@@ -862,8 +855,8 @@ class SdlHost final : public Host {
     std::vector<SDL_Rect> rects_;
     std::vector<std::uint8_t> staging_;
     detail::FrameScaler scaler_; // exclusive frames onto the screen
-    raster::Surface last_frame_; // the last exclusive frame, where the renderer scales them
-    raster::Surface gpu_rgb_;    // and that frame in XRGB8888, as it goes up
+    raster::Surface gpu_rgb_;    // the last exclusive frame in XRGB8888, where the renderer
+                                 // scales them
 #if STARFALL_HOST_X11
     std::unique_ptr<sdl::X11Wait> x11_;
 #endif
