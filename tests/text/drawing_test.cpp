@@ -99,6 +99,29 @@ TEST(Overdraw, LeavesThePixelsBetweenGlyphs) {
     EXPECT_LT(changed, 2 * font->cell_height());
 }
 
+// Unclipped, the bounds returned are those of the written pixels exactly: the caller shows that
+// much and no more. Italics reach past their advance; an underline spans the whole advance.
+TEST(Bounds, AreThoseOfTheWrittenPixels) {
+    text::FontDesc underlined = desc("Arial", 18, 0, 700);
+    underlined.underline = true;
+    for (const auto& d :
+         {text_test::banner_font(), desc("Times New Roman", 24, 0, 400, true), underlined}) {
+        const auto font = text_test::fonts().get(d);
+        for (const std::string& s : {kBanner, std::string("fjord Wq"), std::string(" ")}) {
+            Surface dst = Surface::create(font->text_width(s) + 60, 50, PixelFormat::Xrgb8888);
+            const Rect drawn = font->draw(dst, 30, 10, s, 0x00FFFFFF, dst.bounds());
+            const text_test::Ink ink = ink_of(dst);
+            if (ink.empty()) {
+                EXPECT_TRUE(drawn.empty()) << d.face << " '" << s << "'";
+                continue;
+            }
+            EXPECT_EQ(drawn,
+                      (Rect{ink.left, ink.top, ink.right + 1 - ink.left, ink.bottom + 1 - ink.top}))
+                << d.face << " '" << s << "'";
+        }
+    }
+}
+
 struct ClipCase {
     const char* name;
     int x, y;
@@ -135,9 +158,19 @@ TEST_P(Clipping, CutsToClipAndSurface) {
         for (int x = 0; x < kW; ++x)
             raster::set_pixel(dst, x, y, 0);
     const std::vector<std::uint8_t> guarded = buffer;
-    font->draw(dst, c.x, c.y, s, value, c.clip);
+    const Rect drawn = font->draw(dst, c.x, c.y, s, value, c.clip);
 
     const Rect visible = raster::intersect(c.clip, dst.bounds());
+    // What it says it wrote lies in the clip and holds every pixel it wrote.
+    const text_test::Ink ink = ink_of(dst);
+    ASSERT_EQ(drawn.empty(), ink.empty()) << drawn.x << "," << drawn.y << " " << drawn.w;
+    if (!ink.empty()) {
+        EXPECT_EQ(raster::intersect(drawn, visible), drawn);
+        EXPECT_LE(drawn.x, ink.left);
+        EXPECT_LE(drawn.y, ink.top);
+        EXPECT_GE(drawn.x + drawn.w, ink.right + 1);
+        EXPECT_GE(drawn.y + drawn.h, ink.bottom + 1);
+    }
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const bool inside = !visible.empty() && x >= visible.x && x < visible.x + visible.w &&

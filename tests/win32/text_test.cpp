@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fixture.h"
@@ -199,14 +200,24 @@ TEST_F(Text, WindowTextIsHandedToTheHost) {
     host_->show_pending();
     const raster::Surface* screen = host_->screen(win32::host_window(w));
     ASSERT_NE(screen, nullptr);
-    int lit = 0;
+    // What was shown is the box of the glyphs' pixels: every lit pixel, no more.
+    const auto* state = host_->window(win32::host_window(w));
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->last_shown.size(), 1u);
+    const raster::Rect shown = state->last_shown[0];
+    int lit = 0, left = 100, top = 40, right = -1, bottom = -1;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x) {
             std::uint32_t p = 0;
             raster::get_pixel(*screen, x, y, p);
-            lit += (p & 0xFFFFFF) == 0xFFFFFF;
+            if ((p & 0xFFFFFF) != 0xFFFFFF)
+                continue;
+            ++lit;
+            left = std::min(left, x), top = std::min(top, y);
+            right = std::max(right, x), bottom = std::max(bottom, y);
         }
     EXPECT_GT(lit, 20);
+    EXPECT_EQ(shown, (raster::Rect{left, top, right + 1 - left, bottom + 1 - top}));
 }
 
 } // namespace

@@ -306,8 +306,8 @@ class FtFont final : public Font {
         return int(width);
     }
 
-    void draw(raster::Surface& dst, int x, int y, std::string_view cp1252, std::uint32_t pixel,
-              raster::Rect clip) const override {
+    raster::Rect draw(raster::Surface& dst, int x, int y, std::string_view cp1252,
+                      std::uint32_t pixel, raster::Rect clip) const override {
         switch (dst.format()) {
         case raster::PixelFormat::Index1:
             return draw_with<Fill1>(dst, x, y, cp1252, pixel, clip);
@@ -323,14 +323,15 @@ class FtFont final : public Font {
         case raster::PixelFormat::Xrgb8888:
             return draw_with<FillBytes<4>>(dst, x, y, cp1252, pixel, clip);
         }
+        return {};
     }
 
   private:
     template <class Fill>
-    void draw_with(raster::Surface& dst, int x, int y, std::string_view cp1252, std::uint32_t pixel,
-                   raster::Rect clip) const {
+    raster::Rect draw_with(raster::Surface& dst, int x, int y, std::string_view cp1252,
+                           std::uint32_t pixel, raster::Rect clip) const {
         if (dst.empty() || cp1252.empty())
-            return;
+            return {};
         // The clip, the surface and the cell rows: glyph pixels outside the cell are dropped,
         // so a cell-sized overdraw or erase always covers a text.
         const long long cell_top = y, cell_bottom = (long long)y + sizing_.ascent + sizing_.descent;
@@ -338,8 +339,18 @@ class FtFont final : public Font {
                std::min<long long>((long long)clip.x + clip.w, dst.width()),
                std::min<long long>({(long long)clip.y + clip.h, dst.height(), cell_bottom})};
         if (clip.empty() || a.x0 >= a.x1 || a.y0 >= a.y1)
-            return;
+            return {};
 
+        // What was written: the glyphs' boxes and the strokes, within the area.
+        Area ink{LLONG_MAX, LLONG_MAX, LLONG_MIN, LLONG_MIN};
+        const auto inked = [&](long long x0, long long y0, long long x1, long long y1) {
+            x0 = std::max(x0, a.x0), y0 = std::max(y0, a.y0);
+            x1 = std::min(x1, a.x1), y1 = std::min(y1, a.y1);
+            if (x0 >= x1 || y0 >= y1)
+                return;
+            ink = {std::min(ink.x0, x0), std::min(ink.y0, y0), std::max(ink.x1, x1),
+                   std::max(ink.y1, y1)};
+        };
         const long long baseline = (long long)y + sizing_.ascent;
         std::lock_guard lock(mutex_);
         long long pen = x;
@@ -352,10 +363,12 @@ class FtFont final : public Font {
                     for (const Span& s : g.spans)
                         Fill::fill(dst.row(int(gy + s.dy)), int(gx + s.dx), int(gx + s.dx + s.len),
                                    pixel);
+                    inked(gx + g.left, gy + g.top, gx + g.right, gy + g.bottom);
                 } else if (gx + g.right > a.x0 && gx + g.left < a.x1 && gy + g.bottom > a.y0 &&
                            gy + g.top < a.y1) {
                     for (const Span& s : g.spans)
                         fill_span<Fill>(dst, a, gy + s.dy, gx + s.dx, gx + s.dx + s.len, pixel);
+                    inked(gx + g.left, gy + g.top, gx + g.right, gy + g.bottom);
                 }
             }
             pen += g.advance;
@@ -364,12 +377,16 @@ class FtFont final : public Font {
             auto stroke = [&](int top, int rows) {
                 for (int r = 0; r < rows; ++r)
                     fill_span<Fill>(dst, a, baseline + top + r, x, pen, pixel);
+                inked(x, baseline + top, pen, baseline + top + rows);
             };
             if (desc_.underline)
                 stroke(sizing_.underline_top, sizing_.underline_rows);
             if (desc_.strikeout)
                 stroke(sizing_.strikeout_top, sizing_.strikeout_rows);
         }
+        if (ink.x0 >= ink.x1)
+            return {};
+        return {int(ink.x0), int(ink.y0), int(ink.x1 - ink.x0), int(ink.y1 - ink.y0)};
     }
 
     bool set_size() {

@@ -63,9 +63,9 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR str, int count) {
     if (d->state.bk_mode == OPAQUE)
         fill_rect(*d, {x, y, w, h}, d->state.bk_colour);
     const raster::Rect clip = clip_of(*d, *s);
-    font.draw(*s, x, y, line, raster::pixel_from_colorref(*s, d->state.text_colour), clip);
-    // Glyphs may overhang their cell (italics, accents): the changed area gets a margin.
-    touched(*d, raster::intersect({x - h, y - h, w + 2 * h, 3 * h}, clip));
+    // Glyphs may overhang their advance (italics): what changed is what the font says it wrote.
+    touched(*d,
+            font.draw(*s, x, y, line, raster::pixel_from_colorref(*s, d->state.text_colour), clip));
     return TRUE;
 }
 

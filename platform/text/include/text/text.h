@@ -39,9 +39,10 @@ class Font {
     virtual int text_width(std::string_view cp1252) const = 0; // advance of the whole text
 
     // Draws the text with the top-left corner of its cell at (x, y): only glyph pixels change, and
-    // they get the raw value pixel. Clipped to clip and to the surface.
-    virtual void draw(raster::Surface& dst, int x, int y, std::string_view cp1252,
-                      std::uint32_t pixel, raster::Rect clip) const = 0;
+    // they get the raw value pixel. Clipped to clip and to the surface. Returns the bounds of the
+    // pixels written (empty when none were), for the caller to show no more than that.
+    virtual raster::Rect draw(raster::Surface& dst, int x, int y, std::string_view cp1252,
+                              std::uint32_t pixel, raster::Rect clip) const = 0;
 };
 
 // Fonts by description: getting the same description again returns the same object, with its
