@@ -6,10 +6,12 @@
 //    programs swap places every other round); a program's ratio in a round is its CPU over the
 //    mean of the round's two bare runs, and the figure is the median ratio (min, max).
 //  - start to the first painted frame at 1920 x 1080: nine rounds of bare, skiff and reel
-//    started in turn (rotating the order), each program's figure the median of its nine starts.
+//    started in turn (rotating the order), each program's figure the median of its nine starts,
+//    on a server that stays up between programs as a desktop's does.
 // The programs are benchmark copies with a fixed seed whose slots are all filled once shown.
 //
-//   skiff_process_bench [--quick]     (or STARFALL_BENCH_QUICK=1: fewer, shorter rounds)
+//   skiff_process_bench [--quick]     nine rounds of 3 s at each size (or STARFALL_BENCH_QUICK=1:
+//                                     three of 2 s)
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -187,14 +189,15 @@ bool cpu_at(int w, int h, int rounds, double settle, double seconds) {
     return true;
 }
 
-bool starts_at(int w, int h, int starts) {
-    xtest::Xvfb x(w, h);
+// Nine rounds of bare, skiff and reel started in turn (rotating the order) on a fresh server;
+// the medians of each program's starts, bare first. Empty when the server did not start.
+std::vector<bench::Spread> start_medians(int w, int h, int starts, xtest::Xvfb::Reset reset) {
+    xtest::Xvfb x(w, h, reset);
     if (!x.ok()) {
         std::fprintf(stderr, "Xvfb did not start\n");
-        return false;
+        return {};
     }
     bench::use_x_display();
-    const std::string size = std::to_string(w) + "x" + std::to_string(h);
     std::vector<double> ms[3]; // bare, skiff, reel
     for (int r = 0; r < starts; ++r)
         for (int k = 0; k < 3; ++k) {
@@ -205,14 +208,30 @@ bool starts_at(int w, int h, int starts) {
             if (t >= 0)
                 ms[i].push_back(t);
         }
-    const bench::Spread bare = bench::spread(ms[0]);
+    return {bench::spread(ms[0]), bench::spread(ms[1]), bench::spread(ms[2])};
+}
+
+// The figure is taken as on a desktop, whose X server stays up between programs. A lone Xvfb
+// resets whenever its last client leaves, and the next program's connection waits for that
+// (some 20 ms here): those starts are printed beside it, for comparison.
+bool starts_at(int w, int h, int starts) {
+    using Reset = xtest::Xvfb::Reset;
+    const std::vector<bench::Spread> desk = start_medians(w, h, starts, Reset::Never);
+    const std::vector<bench::Spread> lone =
+        start_medians(w, h, starts, Reset::WhenLastClientLeaves);
+    if (desk.empty() || lone.empty())
+        return false;
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
     std::printf("%s: %d rounds of bare, skiff and reel started in turn; bare SDL2 to its first "
                 "frame %.1f ms (min %.1f, max %.1f)\n",
-                size.c_str(), starts, bare.median, bare.min, bare.max);
+                size.c_str(), starts, desk[0].median, desk[0].min, desk[0].max);
+    std::printf("  on an Xvfb that resets between clients: bare %.1f ms, skiff %.1f ms, reel "
+                "%.1f ms (medians)\n",
+                lone[0].median, lone[1].median, lone[2].median);
     for (int i = 1; i < 3; ++i)
         bench::figure(
             kName, std::string(i == 1 ? "skiff" : "reel") + " start to first painted frame " + size,
-            bench::spread(ms[i]), " ms", 50, 1);
+            desk[std::size_t(i)], " ms", 50, 1);
     std::printf("\n");
     return true;
 }
@@ -221,7 +240,7 @@ bool starts_at(int w, int h, int starts) {
 
 int main(int argc, char** argv) {
     const bool quick = bench::quick() || (argc > 1 && std::strcmp(argv[1], "--quick") == 0);
-    const int rounds = quick ? 3 : 5;
+    const int rounds = quick ? 3 : 9;
     const double seconds = quick ? 2.0 : 3.0, settle = 2.0;
     bool ok = starts_at(1920, 1080, 9);
     for (const auto& [w, h] : {std::pair{1024, 768}, {1920, 1080}, {3840, 2160}})

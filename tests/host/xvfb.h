@@ -20,7 +20,13 @@ namespace xtest {
 
 class Xvfb {
   public:
-    Xvfb(int width, int height) : width_(width), height_(height) {
+    // Xvfb on its own resets itself (and compiles its keymap afresh) whenever its last client
+    // leaves, and a client that connects meanwhile waits for that. A desktop's server never
+    // does: its window manager stays connected. Reset::Never runs it so.
+    enum class Reset { WhenLastClientLeaves, Never };
+
+    Xvfb(int width, int height, Reset reset = Reset::WhenLastClientLeaves)
+        : width_(width), height_(height) {
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -32,8 +38,9 @@ class Xvfb {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
+            const char* no_reset = reset == Reset::Never ? "-noreset" : nullptr;
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", no_reset, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
