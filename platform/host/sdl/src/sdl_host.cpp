@@ -372,7 +372,14 @@ class SdlHost final : public Host {
             // A signal cuts the poll short (the start-up code has it taken on this thread).
             if (end_requested(event))
                 return true;
-            if (!x11_->until_pump(timeout_ms, deadline, config_.end_fd))
+            sdl::X11Wait::WakeSeen seen;
+            const bool pump = x11_->until_pump(timeout_ms, deadline, config_.end_fd, &seen);
+            // A poll that found the end pipe empty stands for a read of it.
+            if (seen.woken)
+                end_pipe_ready_ = true;
+            else if (seen.looked)
+                next_end_check_ = SDL_GetTicks64() + kEndCheckMs;
+            if (!pump)
                 return false; // the caller's deadline, with nothing from the display
             SDL_PumpEvents();
             x11_->pumped();
@@ -454,12 +461,21 @@ class SdlHost final : public Host {
 #endif
     }
 
-    // A byte in the end pipe, or the foreign window gone: the program is asked to end.
+    // A byte in the end pipe, or the foreign window gone: the program is asked to end. The pipe
+    // is read when a wait saw it readable or was cut short by a signal, else once kEndCheckMs
+    // have passed without a read or a wait's look at it: a program that waits between its ticks
+    // reads it only when it has something, one that never waits still hears of its end at once,
+    // for a person.
     bool end_requested(Event& event) {
         bool end = false;
         if (config_.end_fd >= 0) {
-            char byte;
-            end = read(config_.end_fd, &byte, 1) == 1;
+            const std::uint64_t now = SDL_GetTicks64();
+            if (end_pipe_ready_ || now >= next_end_check_) {
+                end_pipe_ready_ = false;
+                next_end_check_ = now + kEndCheckMs;
+                char byte;
+                end = read(config_.end_fd, &byte, 1) == 1;
+            }
         }
 #if STARFALL_HOST_X11
         if (!end && sdl::window_gone() && !gone_reported_)
@@ -838,6 +854,9 @@ class SdlHost final : public Host {
     }
 
     static constexpr int kEndSliceMs = 50;
+    static constexpr std::uint64_t kEndCheckMs = 20;
+    bool end_pipe_ready_ = true;
+    std::uint64_t next_end_check_ = 0;
     PresentPath path_;
     SdlConfig config_;
     SDL_Window* foreign_ = nullptr; // the foreign window until the program's first window takes it

@@ -57,7 +57,7 @@ std::unique_ptr<X11Wait> X11Wait::attach(SDL_Window* window) {
     return std::unique_ptr<X11Wait>(new X11Wait(display, XConnectionNumber(display)));
 }
 
-bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd) {
+bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd, WakeSeen* seen) {
     if (XQLength(display_) > 0)
         return true;
     // Flushes what SDL left unsent and takes in what the connection holds, also what a reply
@@ -78,7 +78,10 @@ bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd) {
         // The wake pipe is polled too: a signal that lands just before the poll still ends it.
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
         const int wait = int(std::min<std::uint64_t>(until - now, INT_MAX));
-        if (poll(fds, wake_fd >= 0 ? 2 : 1, wait) != 0)
+        const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, wait);
+        if (seen && wake_fd >= 0)
+            *seen = {true, ready < 0 || (fds[1].revents & POLLIN) != 0};
+        if (ready != 0)
             return true; // data, the wake pipe, or a signal
     }
     return SDL_GetTicks64() >= next_pump_;

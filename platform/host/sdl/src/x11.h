@@ -30,11 +30,19 @@ class X11Wait {
     // The wait on window's connection, or null when the window is not on X11.
     static std::unique_ptr<X11Wait> attach(SDL_Window* window);
 
+    // What the last wait's poll saw of wake_fd: whether it looked at it at all, and whether it
+    // found it readable or was cut short by a signal.
+    struct WakeSeen {
+        bool looked = false;
+        bool woken = false;
+    };
+
     // Waits until SDL should pump: true when the connection has something or SDL's timers are
-    // due, false when deadline (SDL's milliseconds; with timeout_ms < 0 there is none) passed
-    // first, or when wake_fd (if not -1) becomes readable. Call pumped() after each
-    // SDL_PumpEvents.
-    bool until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd = -1);
+    // due, or when wake_fd (if not -1) becomes readable or a signal cuts the wait short; false
+    // when deadline (SDL's milliseconds; with timeout_ms < 0 there is none) passed first. Call
+    // pumped() after each SDL_PumpEvents.
+    bool until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd = -1,
+                    WakeSeen* seen = nullptr);
     void pumped();
 
   private:
