@@ -20,6 +20,7 @@
 #include <owl/applicat.h>
 
 #include <host/sdl.h>
+#include <startup/signals.h>
 #include <win32.h>
 #include <win32/platform.h>
 
@@ -131,9 +132,15 @@ class NotingHost : public host::Host {
 int main(int argc, char** argv) {
     const double main_ms = ms_since_start();
     const bool all_slots = argc > 1 && std::strcmp(argv[1], "--all-slots") == 0;
-    auto sdl = host::make_sdl_host();
-    if (!sdl)
+    std::string why_not;
+    // With the start-up code's end signals, so that its waits are the real program's.
+    host::SdlConfig config;
+    config.end_fd = startup::install_end_signals();
+    auto sdl = host::make_sdl_host(config, why_not);
+    if (!sdl) {
+        std::fprintf(stderr, "host: %s\n", why_not.c_str());
         return 1;
+    }
     host::set_current(std::make_unique<NotingHost>(std::move(sdl), main_ms, all_slots));
     const int status = WinMain(win32::instance(), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
     return all_slots ? status : 2; // else it ended without showing a frame

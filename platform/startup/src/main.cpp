@@ -11,9 +11,9 @@
 
 #include "host/sdl.h"
 #include "record.h"
-#include "signals.h"
 #include "startup/options.h"
 #include "startup/program.h"
+#include "startup/signals.h"
 #include "win32.h"
 #include "win32/platform.h"
 

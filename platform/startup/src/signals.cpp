@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "startup/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
