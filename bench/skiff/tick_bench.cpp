@@ -1,6 +1,7 @@
-// One tick's own work of skiff (12 slots) or reel (10 slots) at 1920 x 1080 on the scripted
-// host: the motion step, every slot's composed update, the teletype and the banner, without
-// handing anything to the display. Against memcpy of the bytes a tick writes, in the same run.
+// One tick's own work of skiff (12 slots) or reel (10 slots) at 1920 x 1080 (or another size) on
+// the scripted host: the motion step, every slot's composed update, the teletype and the banner,
+// without handing anything to the display. Against memcpy of the bytes a tick writes, in the same
+// run.
 //
 // The program runs whole (its WinMain); once its window is shown and painted, the slots are
 // filled up with the program's own DoCreate and the benchmarks run from inside its message
@@ -8,7 +9,7 @@
 // framebuffer where the SDL host has it under X11: shared memory (plain pages) that the display
 // server reads, marked as display memory, so that the copies into it take that path.
 //
-//   skiff_tick_bench | reel_tick_bench   [Google Benchmark flags]
+//   skiff_tick_bench | reel_tick_bench   [--size=WIDTHxHEIGHT] [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@
 namespace {
 
 constexpr int kSlots = TICK_BENCH_SLOTS;
-constexpr int kW = 1920, kH = 1080;
+int kW = 1920, kH = 1080; // the screen, from --size
 using Window = TZSpriteWindow<kSlots>;
 
 Window* g_window = nullptr;
@@ -183,6 +184,17 @@ class Collector : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        int w = 0, h = 0;
+        if (std::sscanf(argv[i], "--size=%dx%d", &w, &h) != 2 || w < 640 || h < 480 || w > 7680 ||
+            h > 4320) {
+            std::fprintf(stderr, "usage: %s [--size=WIDTHxHEIGHT] [Google Benchmark flags]\n",
+                         argv[0]);
+            return 2;
+        }
+        kW = w;
+        kH = h;
+    }
     win32::reset_for_tests();
     host::ScriptedConfig config;
     config.screen_width = kW;
