@@ -7,10 +7,9 @@
 //
 //   bare_sdl              run until ended
 //   bare_sdl --flip       the same with glimmer's frames
-//   bare_sdl --flip-xrgb  glimmer's frames composed in the screen's format (XRGB8888) instead,
-//   which
-//                         SDL_BlitScaled scales without converting: a cheaper program than
-//                         glimmer's 16-bit mode allows, for a second comparison
+//   bare_sdl --flip-xrgb  glimmer's frames composed in the screen's format (XRGB8888)
+//                         instead, which SDL_BlitScaled scales without converting: a cheaper
+//                         program than glimmer's 16-bit mode allows, for a second comparison
 //   bare_sdl --first-frame  print "first picture MS ms" (after the moment in STARFALL_T0_NS,
 //                           CLOCK_MONOTONIC nanoseconds) once the first frame is presented, end
 

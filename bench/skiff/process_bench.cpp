@@ -189,8 +189,8 @@ bool cpu_at(int w, int h, int rounds, double settle, double seconds) {
     return true;
 }
 
-// Nine rounds of bare, skiff and reel started in turn (rotating the order) on a fresh server;
-// the medians of each program's starts, bare first. Empty when the server did not start.
+// `starts` rounds of bare, skiff and reel started in turn (rotating the order) on a fresh
+// server; the spread of each program's starts, bare first. Empty when the server did not start.
 std::vector<bench::Spread> start_medians(int w, int h, int starts, xtest::Xvfb::Reset reset) {
     xtest::Xvfb x(w, h, reset);
     if (!x.ok()) {

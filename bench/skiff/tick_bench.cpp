@@ -42,7 +42,7 @@
 namespace {
 
 constexpr int kSlots = TICK_BENCH_SLOTS;
-int kW = 1920, kH = 1080; // the screen, from --size
+int g_w = 1920, g_h = 1080; // the screen, from --size
 using Window = TZSpriteWindow<kSlots>;
 
 Window* g_window = nullptr;
@@ -192,13 +192,13 @@ int main(int argc, char** argv) {
                          argv[0]);
             return 2;
         }
-        kW = w;
-        kH = h;
+        g_w = w;
+        g_h = h;
     }
     win32::reset_for_tests();
     host::ScriptedConfig config;
-    config.screen_width = kW;
-    config.screen_height = kH;
+    config.screen_width = g_w;
+    config.screen_height = g_h;
     auto owned = std::make_unique<WatchedHost>(config);
     WatchedHost& h = *owned;
     host::set_current(std::move(owned));
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
         const double copy = reporter.ns["memcpy"];
         const double cold = reporter.ns["tick_cold"];
         std::printf("\n%s at %d x %d, %d slots, %.1f drawn per tick, %lld bytes written per tick\n",
-                    kSlots == 12 ? "skiff" : "reel", kW, kH, kSlots, load.drawn,
+                    kSlots == 12 ? "skiff" : "reel", g_w, g_h, kSlots, load.drawn,
                     static_cast<long long>(bytes));
         std::printf("WinMain to the first painted frame on the scripted host: %.1f ms\n", start_ms);
         if (tick > 0 && copy > 0)
@@ -253,8 +253,8 @@ int main(int argc, char** argv) {
             cold_us.max /= 1000.0;
             const char* name = kSlots == 12 ? "skiff" : "reel";
             bench::figure((std::string(name) + "_tick_bench").c_str(),
-                          std::string(name) + " cold-cache tick " + std::to_string(kW) + "x" +
-                              std::to_string(kH),
+                          std::string(name) + " cold-cache tick " + std::to_string(g_w) + "x" +
+                              std::to_string(g_h),
                           cold_us, " us", 100, 1);
         }
         if (reporter.ns.count("tick_cold_display")) {
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
             const char* name = kSlots == 12 ? "skiff" : "reel";
             bench::figure((std::string(name) + "_tick_bench").c_str(),
                           std::string(name) + " cold-cache tick into display memory " +
-                              std::to_string(kW) + "x" + std::to_string(kH),
+                              std::to_string(g_w) + "x" + std::to_string(g_h),
                           us, " us", 100, 1);
         }
         h.click(host::Button::Left, 10, 10);
