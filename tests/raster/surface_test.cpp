@@ -77,6 +77,26 @@ TEST(Surface, DibStrideRoundsRowsToFourBytes) {
     }
 }
 
+// Rows a multiple of 4 KiB long are spread by a cache line; others keep the DIB's length.
+TEST(Surface, SpreadStridePadsOnlyRowsOfWholePages) {
+    EXPECT_EQ(spread_stride(1024, PixelFormat::Xrgb8888), 4096u + 64);
+    EXPECT_EQ(spread_stride(2048, PixelFormat::Xrgb8888), 8192u + 64);
+    EXPECT_EQ(spread_stride(2048, PixelFormat::Rgb565), 4096u + 64);
+    EXPECT_EQ(spread_stride(1920, PixelFormat::Xrgb8888), 7680u);
+    EXPECT_EQ(spread_stride(1023, PixelFormat::Xrgb8888), 4092u);
+    EXPECT_EQ(spread_stride(0, PixelFormat::Xrgb8888), 0u);
+}
+
+TEST(Surface, CreateWithAStrideKeepsItAndRefusesShortRows) {
+    Surface s = Surface::create(5, 3, PixelFormat::Xrgb8888, 64);
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.stride(), 64u);
+    EXPECT_EQ(s.row(2) - s.row(0), 128);
+    EXPECT_TRUE(Surface::create(5, 3, PixelFormat::Xrgb8888, 19).empty());
+    EXPECT_FALSE(Surface::create(5, 3, PixelFormat::Xrgb8888, 20).empty());
+    EXPECT_TRUE(Surface::create(5, 3, PixelFormat::Xrgb8888, kMaxBytes / 2).empty());
+}
+
 TEST(Surface, ViewWritesThroughToForeignMemory) {
     // 5 x 3 RGB565 pixels in rows of 16 bytes: 6 bytes of each row are not the view's.
     std::vector<std::uint8_t> memory(16 * 3 + 8, 0xAA);

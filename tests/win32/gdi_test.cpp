@@ -266,6 +266,57 @@ TEST_F(Gdi, OverlappingCopyWithinOneBitmap) {
     EXPECT_EQ(GetPixel(d, 3, 0), RGB(20, 0, 0));
 }
 
+// A screen-wide device bitmap (its rows laid out as this layer likes) against a DIB section of
+// the same size (rows fixed at 4096 bytes): copies either way, stretches and an overlapping copy
+// within it keep every row's pixels where they belong.
+TEST_F(Gdi, ScreenWideBitmapsKeepEveryRow) {
+    constexpr int kW = 1024, kH = 4;
+    HBITMAP device = CreateCompatibleBitmap(window_dc(), kW, kH);
+    BITMAP info{};
+    GetObjectA(device, sizeof info, &info);
+    EXPECT_EQ(info.bmWidthBytes, 4096) << "a row as a DIB stores it";
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = kW;
+    bi.bmiHeader.biHeight = -kH;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bits, nullptr);
+    auto* px = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            px[y * kW + x] = std::uint32_t(y * 0x40 + 1) << 16 | std::uint32_t(x);
+    const auto at = [](int x, int y) { return RGB(y * 0x40 + 1, (x >> 8) & 0xFF, x & 0xFF); };
+
+    HDC d = CreateCompatibleDC(nullptr), s = CreateCompatibleDC(nullptr);
+    SelectObject(d, device);
+    SelectObject(s, dib);
+    ASSERT_TRUE(BitBlt(d, 0, 0, kW, kH, s, 0, 0, SRCCOPY));
+    for (int y = 0; y < kH; ++y)
+        for (int x : {0, 1, 511, 1022, 1023})
+            ASSERT_EQ(GetPixel(d, x, y), at(x, y)) << x << ", " << y;
+
+    std::memset(bits, 0, std::size_t(kW) * kH * 4);
+    ASSERT_TRUE(BitBlt(s, 0, 0, kW, kH, d, 0, 0, SRCCOPY));
+    EXPECT_EQ(px[3 * kW + 1023], 0xC103FFu);
+    EXPECT_EQ(px[1 * kW + 0], 0x410000u);
+
+    ASSERT_TRUE(StretchBlt(s, 0, 0, kW / 2, kH, d, 0, 0, kW, kH, SRCCOPY));
+    EXPECT_EQ(px[2 * kW + 511], 0x8103FEu) << "every other column of row 2";
+
+    ASSERT_TRUE(BitBlt(d, 3, 1, kW - 3, kH - 1, d, 0, 0, SRCCOPY)); // down and right
+    EXPECT_EQ(GetPixel(d, 3, 1), at(0, 0));
+    EXPECT_EQ(GetPixel(d, 1023, 3), at(1020, 2));
+    EXPECT_EQ(GetPixel(d, 2, 3), at(2, 3)) << "left of the copy";
+    DeleteDC(d);
+    DeleteDC(s);
+    DeleteObject(device);
+    DeleteObject(dib);
+}
+
 TEST_F(Gdi, PixelsOutsideTheBitmapFail) {
     HDC d = CreateCompatibleDC(nullptr);
     SelectObject(d, CreateCompatibleBitmap(window_dc(), 3, 3));

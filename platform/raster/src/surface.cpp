@@ -27,6 +27,11 @@ std::size_t dib_stride(int width, PixelFormat format) {
     return (bits + 31) / 32 * 4;
 }
 
+std::size_t spread_stride(int width, PixelFormat format) {
+    const std::size_t stride = dib_stride(width, format);
+    return stride != 0 && stride % 4096 == 0 ? stride + 64 : stride;
+}
+
 Rect intersect(const Rect& a, const Rect& b) {
     if (a.empty() || b.empty()) {
         return {};
@@ -143,11 +148,15 @@ void PixelBlock::clear() noexcept {
 } // namespace detail
 
 Surface Surface::create(int width, int height, PixelFormat format) {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    return create(width, height, format, dib_stride(width, format));
+}
+
+Surface Surface::create(int width, int height, PixelFormat format, std::size_t stride) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        stride < dib_stride(width, format)) {
         return {};
     }
-    const std::size_t stride = dib_stride(width, format);
-    if (stride * std::size_t(height) > kMaxBytes) {
+    if (stride > kMaxBytes || stride * std::size_t(height) > kMaxBytes) {
         return {};
     }
     Surface s;

@@ -339,7 +339,8 @@ int WINAPI GetObjectA(HANDLE h, int size, LPVOID out) {
         bm.bmType = 0;
         bm.bmWidth = b->surface.width();
         bm.bmHeight = b->surface.height();
-        bm.bmWidthBytes = LONG(b->surface.stride());
+        // A row as a DIB stores it: a device bitmap's own rows may be spread further apart.
+        bm.bmWidthBytes = LONG(raster::dib_stride(bm.bmWidth, b->surface.format()));
         bm.bmPlanes = 1;
         bm.bmBitsPixel = WORD(raster::bits_per_pixel(b->surface.format()));
         bm.bmBits = b->dib ? b->surface.data() : nullptr;
@@ -400,7 +401,9 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
         format = dc->target->format();
         table = dc->target->palette();
     }
-    auto s = raster::Surface::create(cx, cy, format);
+    // A device bitmap's rows are laid out as suits this machine; a DIB section's are fixed.
+    auto s = raster::Surface::create(
+        cx, cy, format, dib ? raster::dib_stride(cx, format) : raster::spread_stride(cx, format));
     if (s.empty())
         return nullptr;
     s.set_palette(table);

@@ -22,6 +22,11 @@ int bits_per_pixel(PixelFormat format);
 bool is_indexed(PixelFormat format);
 // Bytes of one row as a DIB stores it: rounded up to a multiple of 4.
 std::size_t dib_stride(int width, PixelFormat format);
+// A row pitch for pixels whose layout is this process's own choice: dib_stride(), plus one cache
+// line where that is a multiple of 4 KiB (a 1024- or 2048-pixel 32-bit row). Rows exactly 4 KiB
+// apart fall in the same cache sets, and a copy's loads and stores alias on their low address
+// bits, so a column of such rows costs far more than the same bytes spread out.
+std::size_t spread_stride(int width, PixelFormat format);
 
 // A colour-table entry.
 struct Rgb {
@@ -93,6 +98,8 @@ class Surface {
     // An owning surface filled with zeros, rows dib_stride() apart. Empty when the size is
     // not positive, a side exceeds kMaxSide or the pixels exceed kMaxBytes.
     static Surface create(int width, int height, PixelFormat format);
+    // The same with rows `stride` bytes apart; empty when that is shorter than a row.
+    static Surface create(int width, int height, PixelFormat format, std::size_t stride);
     // A view of pixels owned elsewhere; they must outlive every use of the view.
     static Surface view(std::uint8_t* pixels, int width, int height, std::size_t stride,
                         PixelFormat format);
