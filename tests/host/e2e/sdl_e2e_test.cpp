@@ -122,6 +122,11 @@ TEST_P(SdlHostOnXvfb, CoveringWindowShowsWhatWasPresentedAndOnlyThat) {
     EXPECT_EQ(s.pixel(0, 767), 0x0000FFu);
     EXPECT_EQ(s.pixel(101, 101), 0x123456u);
     EXPECT_EQ(s.pixel(103, 103), 0xFF0000u);
+    // Drawn into the display's memory on this path, 1024 pixels wide: rows exactly 4 KiB apart
+    // would share cache sets.
+    if (GetParam().path == PresentPath::WindowSurface) {
+        EXPECT_NE(h_->framebuffer(w)->stride() % 4096, 0u);
+    }
 
     // Two changes, one handed over: only that one may reach the screen.
     raster::Surface& fb = *h_->framebuffer(w);

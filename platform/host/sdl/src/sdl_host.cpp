@@ -27,6 +27,7 @@
 #if STARFALL_HOST_X11
 #include "foreign.h"
 #include "x11.h"
+#include "x11_image.h"
 #endif
 
 namespace host {
@@ -315,6 +316,11 @@ class SdlHost final : public Host {
         // fetching frees the old pixels.
         SDL_Surface* surface = nullptr;
         bool view = false;
+#if STARFALL_HOST_X11
+        // Or the host's own image of the window on X11, which surface then wraps.
+        std::unique_ptr<sdl::X11Image> image;
+        SDL_Surface* image_surface = nullptr;
+#endif
         SDL_Renderer* renderer = nullptr;
         SDL_Texture* texture = nullptr;       // the framebuffer's copy (texture path)
         SDL_Texture* frame_texture = nullptr; // exclusive frames (texture path)
@@ -388,7 +394,23 @@ class SdlHost final : public Host {
 #endif
 
     bool attach_surface(Window& w) {
-        SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
+        SDL_Surface* s = nullptr;
+#if STARFALL_HOST_X11
+        drop_image(w);
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w.sdl, &width, &height);
+        w.image = sdl::X11Image::create(w.sdl, width, height);
+        if (w.image) {
+            w.image_surface =
+                SDL_CreateRGBSurfaceWithFormatFrom(w.image->pixels(), width, height, 32,
+                                                   int(w.image->pitch()), SDL_PIXELFORMAT_RGB888);
+            if (!w.image_surface)
+                w.image.reset();
+            s = w.image_surface;
+        }
+#endif
+        if (!s)
+            s = SDL_GetWindowSurface(w.sdl);
         if (!s || s->w <= 0 || s->h <= 0)
             return false;
         w.surface = s;
@@ -488,7 +510,30 @@ class SdlHost final : public Host {
         return true;
     }
 
+#if STARFALL_HOST_X11
+    static void drop_image(Window& w) {
+        if (w.image_surface)
+            SDL_FreeSurface(w.image_surface);
+        w.image_surface = nullptr;
+        w.image.reset();
+    }
+#endif
+
+    // Sends rectangles of the surface path's pixels to the display.
+    static void update_surface(Window& w, const SDL_Rect* rects, int count) {
+#if STARFALL_HOST_X11
+        if (w.image) {
+            w.image->put(rects, count);
+            return;
+        }
+#endif
+        SDL_UpdateWindowSurfaceRects(w.sdl, rects, count);
+    }
+
     static void release(Window& w) {
+#if STARFALL_HOST_X11
+        drop_image(w);
+#endif
         if (w.frame_target)
             SDL_DestroyTexture(w.frame_target);
         if (w.frame_texture)
@@ -551,7 +596,7 @@ class SdlHost final : public Host {
             rects_.push_back(sdl_rect(r));
         }
         if (!rects_.empty())
-            SDL_UpdateWindowSurfaceRects(w.sdl, rects_.data(), int(rects_.size()));
+            update_surface(w, rects_.data(), int(rects_.size()));
     }
 
     void show_rendered(Window& w) {
@@ -595,12 +640,13 @@ class SdlHost final : public Host {
         if (locked)
             SDL_UnlockSurface(s);
         if (w.borders_stale) {
-            SDL_UpdateWindowSurface(w.sdl);
+            const SDL_Rect all{0, 0, s->w, s->h};
+            update_surface(w, &all, 1);
             w.borders_stale = false;
             w.frame_w = fit.w;
             w.frame_h = fit.h;
         } else if (!rects_.empty()) {
-            SDL_UpdateWindowSurfaceRects(w.sdl, rects_.data(), int(rects_.size()));
+            update_surface(w, rects_.data(), int(rects_.size()));
         }
     }
 

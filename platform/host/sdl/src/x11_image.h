@@ -1,0 +1,48 @@
+#pragma once
+// A window's pixels in a shared-memory image the host makes itself, on X11.
+//
+// SDL's window surface on X11 is such an image too, but with rows exactly width x 4 bytes apart:
+// for a window 1024 or 2048 pixels wide that is a multiple of 4 KiB, so that every row of a
+// rectangle falls in the same cache sets, and a copy into it costs a tenth more. This one spreads
+// such rows by a cache line (raster::spread_stride). It also sends changes without waiting for the
+// server to have read them (SDL waits on a round trip after each update): every pixel written
+// after a send is marked changed and sent again, so what the server shows ends up as drawn.
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace host::sdl {
+
+class X11Image {
+  public:
+    // An image of width x height for the window, or null where it cannot be made: not on X11, a
+    // window whose visual is not 24-bit XRGB, no MIT-SHM on the server (a remote display), or no
+    // shared memory to be had. The caller then uses SDL's window surface.
+    static std::unique_ptr<X11Image> create(SDL_Window* window, int width, int height);
+    ~X11Image();
+    X11Image(const X11Image&) = delete;
+    X11Image& operator=(const X11Image&) = delete;
+
+    // XRGB8888 pixels, rows pitch() bytes apart, zero when made.
+    std::uint8_t* pixels() const { return pixels_; }
+    std::size_t pitch() const { return pitch_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Sends the rectangles (clipped to the image) to the window and flushes the connection.
+    void put(const SDL_Rect* rects, int count);
+
+  private:
+    struct Parts;
+    X11Image(std::unique_ptr<Parts> parts, int width, int height);
+
+    std::unique_ptr<Parts> parts_;
+    std::uint8_t* pixels_ = nullptr;
+    std::size_t pitch_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+} // namespace host::sdl
