@@ -113,13 +113,15 @@ void BM_TickCold(benchmark::State& state) {
     }
 }
 
-// Moves the window's pixels into a shared memory segment, as SDL's X11 window surface has
-// them, and makes the framebuffer a view of it in display memory. Stays for the rest of the run.
+// Moves the window's pixels into a shared memory segment, as the SDL host's X11 image has them
+// (rows spread where they would be whole pages), and makes the framebuffer a view of it in
+// display memory. Stays for the rest of the run.
 bool to_display_memory(Window& w) {
     raster::Surface* fb = win32::host().framebuffer(win32::host_window(w.HWindow));
     if (!fb || fb->display_memory())
         return fb != nullptr;
-    const std::size_t bytes = fb->stride() * std::size_t(fb->height());
+    const std::size_t pitch = raster::spread_stride(fb->width(), fb->format());
+    const std::size_t bytes = pitch * std::size_t(fb->height());
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0)
         return false;
@@ -128,9 +130,10 @@ bool to_display_memory(Window& w) {
     if (at == reinterpret_cast<void*>(-1))
         return false;
     auto* pixels = static_cast<std::uint8_t*>(at);
-    std::memcpy(pixels, fb->data(), bytes);
+    for (int y = 0; y < fb->height(); ++y)
+        std::memcpy(pixels + std::size_t(y) * pitch, fb->row(y), fb->stride());
     raster::Surface view =
-        raster::Surface::view(pixels, fb->width(), fb->height(), fb->stride(), fb->format());
+        raster::Surface::view(pixels, fb->width(), fb->height(), pitch, fb->format());
     view.set_display_memory(true);
     *fb = std::move(view);
     return true;
