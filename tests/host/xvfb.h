@@ -25,7 +25,9 @@ class Xvfb {
     // does: its window manager stays connected. Reset::Never runs it so.
     enum class Reset { WhenLastClientLeaves, Never };
 
-    Xvfb(int width, int height, Reset reset = Reset::WhenLastClientLeaves)
+    // extra: more of Xvfb's options, e.g. {"-extension", "MIT-SHM"} for a server without it.
+    Xvfb(int width, int height, Reset reset = Reset::WhenLastClientLeaves,
+         const std::vector<std::string>& extra = {})
         : width_(width), height_(height) {
         int fds[2];
         if (pipe(fds) != 0)
@@ -38,9 +40,14 @@ class Xvfb {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            const char* no_reset = reset == Reset::Never ? "-noreset" : nullptr;
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", no_reset, static_cast<char*>(nullptr));
+            std::vector<const char*> argv = {"Xvfb", "-displayfd",   fd.c_str(),  "-screen",
+                                             "0",    screen.c_str(), "-nolisten", "tcp"};
+            if (reset == Reset::Never)
+                argv.push_back("-noreset");
+            for (const std::string& e : extra)
+                argv.push_back(e.c_str());
+            argv.push_back(nullptr);
+            execvp("Xvfb", const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         close(fds[1]);

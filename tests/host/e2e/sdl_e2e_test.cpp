@@ -427,6 +427,31 @@ INSTANTIATE_TEST_SUITE_P(Paths, SdlHostOnXvfb,
                                          Case{PresentPath::StreamingTexture, "StreamingTexture"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A server without shared memory (as over a network): the window's pixels are SDL's, and what
+// is presented still reaches the screen.
+TEST(SdlHostWithoutSharedMemory, ShowsWhatWasPresented) {
+    xtest::Xvfb x(1024, 768, xtest::Xvfb::Reset::WhenLastClientLeaves, {"-extension", "MIT-SHM"});
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    auto h = host::make_sdl_host(PresentPath::WindowSurface);
+    ASSERT_NE(h, nullptr);
+    const host::WindowId w = h->create_window(0, 0, 1024, 768, "test");
+    ASSERT_NE(w, 0u);
+    raster::Surface& fb = *h->framebuffer(w);
+    EXPECT_EQ(fb.stride(), 4096u) << "SDL's window surface, rows as SDL lays them out";
+    paint(fb, fb.bounds(), 0x204060);
+    paint(fb, {1000, 700, 24, 68}, 0xFFEE00);
+    h->show_window(w, true);
+    const raster::Rect all = fb.bounds();
+    h->present(w, {&all, 1});
+    xtest::Shot s;
+    EXPECT_TRUE(settle(*h, [&] {
+        s = xtest::screenshot(1024, 768);
+        return !s.rgb.empty() && s.pixel(0, 0) == 0x204060 && s.pixel(1023, 767) == 0xFFEE00;
+    })) << "the presented frame never reached the screen";
+}
+
 // The GPU path forced onto llvmpipe: the frame goes up at its own size and the renderer scales
 // it. Read back from the renderer: at a whole factor exactly the scaler's blocks, at 1.6x sharp
 // blocks whose edges only are blended, close to the scaler's pixels.
