@@ -520,10 +520,13 @@ class SdlHost final : public Host {
 #endif
 
     // Sends rectangles of the surface path's pixels to the display.
-    static void update_surface(Window& w, const SDL_Rect* rects, int count) {
+    void update_surface(Window& w, const SDL_Rect* rects, int count) {
 #if STARFALL_HOST_X11
         if (w.image) {
+            const unsigned long since = x11_ ? x11_->next_request() : 0;
             w.image->put(rects, count);
+            if (x11_)
+                x11_->sent_without_reply(since);
             return;
         }
 #endif

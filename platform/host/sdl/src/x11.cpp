@@ -87,6 +87,15 @@ bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd, Wa
     return SDL_GetTicks64() >= next_pump_;
 }
 
+unsigned long X11Wait::next_request() const {
+    return NextRequest(display_);
+}
+
+void X11Wait::sent_without_reply(unsigned long since) {
+    if (quiet_ && quiet_request_ == since)
+        quiet_request_ = NextRequest(display_);
+}
+
 void X11Wait::pumped() {
     quiet_ = false;
     next_pump_ = SDL_GetTicks64() + kPumpEveryMs;

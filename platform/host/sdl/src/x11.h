@@ -45,6 +45,12 @@ class X11Wait {
                     WakeSeen* seen = nullptr);
     void pumped();
 
+    // Requests without a reply sent and flushed since next_request() gave since (the window
+    // image's puts) keep a connection found empty so: anything that came in meanwhile is in
+    // Xlib's queue, which a wait looks at first, and no reply can follow.
+    unsigned long next_request() const;
+    void sent_without_reply(unsigned long since);
+
   private:
     X11Wait(_XDisplay* display, int fd) : display_(display), fd_(fd) {}
 
