@@ -310,15 +310,15 @@ class SdlHost final : public Host {
   private:
     struct Window {
         SDL_Window* sdl = nullptr;
-        // Surface path: SDL's window surface. The framebuffer is a view of its pixels when the
-        // formats agree, so presenting only names the changed rectangles; the display reads
-        // them only then, so nothing half-drawn is shown. Never re-fetched except on a resize:
-        // fetching frees the old pixels.
+        // Surface path: the window's pixels, in the host's own image on X11 where one can be
+        // made, else SDL's window surface. The framebuffer is a view of them when the formats
+        // agree, so presenting only names the changed rectangles, which the display reads as it
+        // takes the update in (a pixel drawn meanwhile is in the next one). Never made again
+        // except on a resize: that frees the old pixels.
         SDL_Surface* surface = nullptr;
         bool view = false;
 #if STARFALL_HOST_X11
-        // Or the host's own image of the window on X11, which surface then wraps.
-        std::unique_ptr<sdl::X11Image> image;
+        std::unique_ptr<sdl::X11Image> image; // surface then wraps its pixels
         SDL_Surface* image_surface = nullptr;
 #endif
         SDL_Renderer* renderer = nullptr;
