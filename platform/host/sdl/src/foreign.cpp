@@ -1,10 +1,11 @@
 #include "foreign.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "x11.h"
 
 namespace host::sdl {
 namespace {
@@ -12,16 +13,10 @@ namespace {
 // Xlib's error handler is one for the process; what it looks at is here.
 XID g_window = 0;             // the foreign window, once watched
 Display* g_display = nullptr; // SDL's connection, which watches it
-bool g_trapping = false;      // a request whose failure the caller checks is under way
-bool g_trapped = false;       // ... and it failed
 bool g_gone = false;          // the window is gone
 XErrorHandler g_previous = nullptr;
 
 int on_error(Display* display, XErrorEvent* e) {
-    if (g_trapping) {
-        g_trapped = true;
-        return 0;
-    }
     if (g_window != 0 && e->resourceid == g_window) {
         // Drawing into a window its owner has just destroyed, as a screen saver does before
         // it ends its display program: the program is ended instead.
@@ -42,17 +37,6 @@ void install_handler() {
         g_previous = old;
 }
 
-// Runs a request and waits for its answer; false when the server refused it.
-template <typename F> bool trapped(Display* display, F&& request) {
-    XSync(display, False);
-    g_trapping = true;
-    g_trapped = false;
-    request();
-    XSync(display, False);
-    g_trapping = false;
-    return !g_trapped;
-}
-
 } // namespace
 
 bool find_foreign_window(bool root, std::uint64_t id, ForeignWindow& out, std::string& why_not) {
@@ -67,8 +51,8 @@ bool find_foreign_window(bool root, std::uint64_t id, ForeignWindow& out, std::s
     const XID window = root ? DefaultRootWindow(display) : XID(id);
     XWindowAttributes attributes{};
     Status status = 0;
-    const bool answered =
-        trapped(display, [&] { status = XGetWindowAttributes(display, window, &attributes); });
+    const bool answered = server_accepts(
+        display, [&] { status = XGetWindowAttributes(display, window, &attributes); });
     XCloseDisplay(display);
     if (!answered || !status || attributes.width <= 0 || attributes.height <= 0) {
         char hex[32];
@@ -83,20 +67,20 @@ bool find_foreign_window(bool root, std::uint64_t id, ForeignWindow& out, std::s
 }
 
 void watch_foreign_window(SDL_Window* window, std::uint64_t id) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    Display* display = nullptr;
+    unsigned long xid = 0;
+    if (!x11_window_of(window, display, xid))
         return;
-    Display* display = info.info.x11.display;
     install_handler();
     g_window = XID(id);
     g_display = display;
     // Adds to what the owner and others select; SDL selects nothing on a window it did not make.
     // Only one client may hear a window's clicks: that selection alone may be refused.
     const long mask = StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask;
-    trapped(display, [&] { XSelectInput(display, g_window, mask); });
-    trapped(display,
-            [&] { XSelectInput(display, g_window, mask | ButtonPressMask | ButtonReleaseMask); });
+    server_accepts(display, [&] { XSelectInput(display, g_window, mask); });
+    server_accepts(display, [&] {
+        XSelectInput(display, g_window, mask | ButtonPressMask | ButtonReleaseMask);
+    });
 }
 
 bool window_gone() {

@@ -25,7 +25,35 @@ int lost_connection(Display*) {
     _exit(1);
 }
 
+bool g_refused = false;
+
+int note_refusal(Display*, XErrorEvent*) {
+    g_refused = true;
+    return 0;
+}
+
 } // namespace
+
+bool x11_window_of(SDL_Window* window, Display*& display, unsigned long& xid) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return false;
+    display = info.info.x11.display;
+    xid = info.info.x11.window;
+    return true;
+}
+
+bool server_accepts(Display* display, const std::function<void()>& request) {
+    XSync(display, False);
+    g_refused = false;
+    const XErrorHandler previous = XSetErrorHandler(note_refusal);
+    request();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !g_refused;
+}
 
 void end_on_lost_connection(std::string_view display) {
     const int n = std::snprintf(g_lost_line, sizeof g_lost_line,
@@ -48,12 +76,10 @@ int default_depth(std::string_view display) {
 std::unique_ptr<X11Wait> X11Wait::attach(SDL_Window* window) {
     if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11")
         return nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-        !info.info.x11.display)
+    Display* display = nullptr;
+    unsigned long xid = 0;
+    if (!x11_window_of(window, display, xid))
         return nullptr;
-    Display* display = info.info.x11.display;
     return std::unique_ptr<X11Wait>(new X11Wait(display, XConnectionNumber(display)));
 }
 

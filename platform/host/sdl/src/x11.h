@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -16,6 +17,13 @@ namespace host::sdl {
 // display "NAME")", and status 1. Xlib's own handler would call exit(), and a window destroyed
 // from there waits for the dead server for ever. The handler is Xlib's, one for the process.
 void end_on_lost_connection(std::string_view display);
+
+// The X connection and window SDL has made (or wrapped) for window; false when it is not on X11.
+bool x11_window_of(SDL_Window* window, _XDisplay*& display, unsigned long& xid);
+
+// Sends what request sends and waits for the server's answer: false when it refused it. Errors of
+// requests sent before go to the handler in place, as they would have.
+bool server_accepts(_XDisplay* display, const std::function<void()>& request);
 
 // The depth of the display's default screen, 0 when it cannot be had. For the line that refuses
 // a depth SDL reports no format for.

@@ -1,15 +1,16 @@
 #include "x11_image.h"
 
-#include <SDL_syswm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <X11/extensions/XShm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <X11/extensions/XShm.h> // after Xlib, whose types it uses
 
 #include <algorithm>
 
 #include "raster/surface.h"
+#include "x11.h"
 
 namespace host::sdl {
 
@@ -38,29 +39,6 @@ struct X11Image::Parts {
     }
 };
 
-namespace {
-
-bool g_attach_refused = false;
-
-int note_attach_error(Display*, XErrorEvent*) {
-    g_attach_refused = true;
-    return 0;
-}
-
-// The server maps the segment itself. One on another machine cannot, and answers with an error,
-// which the round trip brings back before the handler is put back.
-bool server_attaches(Display* d, XShmSegmentInfo& shm) {
-    XSync(d, False);
-    g_attach_refused = false;
-    XErrorHandler previous = XSetErrorHandler(note_attach_error);
-    const bool sent = XShmAttach(d, &shm) != 0;
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    return sent && !g_attach_refused;
-}
-
-} // namespace
-
 X11Image::X11Image(std::unique_ptr<Parts> parts, int width, int height)
     : parts_(std::move(parts)), pixels_(reinterpret_cast<std::uint8_t*>(parts_->shm.shmaddr)),
       pitch_(std::size_t(parts_->image->bytes_per_line)), width_(width), height_(height) {}
@@ -70,16 +48,12 @@ X11Image::~X11Image() = default;
 std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int height) {
     if (width <= 0 || height <= 0 || width > raster::kMaxSide || height > raster::kMaxSide)
         return nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-        !info.info.x11.display)
-        return nullptr;
-    Display* d = info.info.x11.display;
-    if (!XShmQueryExtension(d))
+    Display* d = nullptr;
+    unsigned long xid = 0;
+    if (!x11_window_of(window, d, xid) || !XShmQueryExtension(d))
         return nullptr;
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, info.info.x11.window, &a) || !a.visual)
+    if (!XGetWindowAttributes(d, xid, &a) || !a.visual)
         return nullptr;
     // The pixels are 0x00RRGGBB words in this machine's order, as the raster core writes them.
     // SDL takes a DirectColor visual where there is one (for gamma ramps), with the same layout.
@@ -96,7 +70,7 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
         return nullptr;
     auto parts = std::make_unique<Parts>();
     parts->display = d;
-    parts->window = info.info.x11.window;
+    parts->window = xid;
     parts->image = XShmCreateImage(d, a.visual, 24, ZPixmap, nullptr, &parts->shm,
                                    unsigned(pitch / 4), unsigned(height));
     if (!parts->image || parts->image->bits_per_pixel != 32 ||
@@ -114,7 +88,9 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
     parts->shm.shmaddr = static_cast<char*>(at);
     parts->image->data = parts->shm.shmaddr;
     parts->shm.readOnly = False;
-    parts->attached = server_attaches(d, parts->shm);
+    // The server maps the segment itself; one on another machine cannot, and refuses.
+    bool sent = false;
+    parts->attached = server_accepts(d, [&] { sent = XShmAttach(d, &parts->shm) != 0; }) && sent;
     // Gone once both sides have let go of it, also when this process dies.
     shmctl(parts->shm.shmid, IPC_RMID, nullptr);
     if (!parts->attached)
