@@ -43,7 +43,7 @@ install_packages() {
 run_packages=(tools/debian-packages.txt)
 test_packages=(tools/debian-packages.txt tools/debian-packages-test.txt)
 
-# A build with tests when GoogleTest is there; `run` works without it.
+# Configures build/; the callers choose whether tests and benchmarks are in it (`run` needs neither).
 configure_main() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTARFALL_WERROR=ON \
         -DSTARFALL_REQUIRE_TESTDATA="${STARFALL_REQUIRE_TESTDATA:-OFF}" "$@" >/dev/null
