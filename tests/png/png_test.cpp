@@ -184,6 +184,54 @@ TEST(Png, ImagesOfEveryDepthReadBackAsTheirColours) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(Png, RowsOfSamplesReadBackAsTheyWereAtEitherEffort) {
+    constexpr int W = 23, H = 9;
+    for (const bool alpha : {false, true})
+        for (const auto effort : {png::Effort::Fast, png::Effort::Smallest}) {
+            const int channels = alpha ? 4 : 3;
+            Bytes samples(std::size_t(W) * H * channels);
+            std::mt19937 rng(alpha ? 3 : 4);
+            for (auto& s : samples)
+                s = std::uint8_t(rng());
+            const png::Rows rows{samples, W, H, alpha};
+            std::string error;
+            const Bytes file = png::encode(rows, effort, &error);
+            ASSERT_FALSE(file.empty()) << error;
+            EXPECT_EQ(png::encode(rows, effort), file) << "the same samples, the same bytes";
+            EXPECT_EQ(file[25], alpha ? 6 : 2) << "the colour type says whether alpha is there";
+            const Decoded d = decode(file);
+            ASSERT_EQ(d.width, W);
+            ASSERT_EQ(d.height, H);
+            for (std::size_t i = 0; i < d.rgb.size(); ++i) {
+                const std::uint8_t* s = &samples[i * channels];
+                ASSERT_EQ(d.rgb[i], std::uint32_t(s[0]) << 16 | std::uint32_t(s[1]) << 8 | s[2])
+                    << "pixel " << i;
+                ASSERT_EQ(d.alpha[i], alpha ? s[3] : 255) << "pixel " << i;
+            }
+        }
+}
+
+TEST(Png, RowsThatDoNotFillTheirSizeAreRefused) {
+    const Bytes samples(4 * 3 * 3), wide((raster::kMaxSide + 1) * 3);
+    struct Case {
+        const char* what;
+        png::Rows rows;
+    };
+    const Case cases[] = {
+        {"a sample short", {std::span(samples).first(samples.size() - 1), 4, 3, false}},
+        {"a sample over", {samples, 5, 7, false}},
+        {"RGB samples taken for RGBA", {samples, 4, 3, true}},
+        {"no width", {{}, 0, 3, false}},
+        {"both sides negative", {samples, -4, -3, false}},
+        {"a side past the largest", {wide, raster::kMaxSide + 1, 1, false}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_TRUE(png::encode(c.rows, png::Effort::Fast, &error).empty()) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
 TEST(Png, AnimationPlaysBackEveryFrameAndIsTheSameOnAnyNumberOfThreads) {
     constexpr int W = 64, H = 48;
     std::vector<raster::Surface> frames;

@@ -45,14 +45,15 @@ void put_chunk(Bytes& out, const char type[4], std::span<const std::uint8_t> dat
     put_u32(out, std::uint32_t(crc));
 }
 
-// Rows of 8-bit samples, RGB or RGBA, handed to libpng.
+// Rows of 8-bit samples, RGB or RGBA, made here and handed to libpng.
 struct Raw {
     int width = 0, height = 0;
     bool alpha = false;
     Bytes pixels;
+    Rows rows() const { return {pixels, width, height, alpha}; }
 };
 
-Bytes encode_raw(const Raw& raw, int level, std::string* error) {
+Bytes encode_rows(const Rows& rows, Effort effort, std::string* error) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -75,21 +76,27 @@ Bytes encode_raw(const Raw& raw, int level, std::string* error) {
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, png_uint_32(raw.width), png_uint_32(raw.height), 8,
-                 raw.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, png_uint_32(rows.width), png_uint_32(rows.height), 8,
+                 rows.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, level);
-    // An animation frame is mostly runs of clear pixels: run-length matching alone compresses
-    // it at several times the speed of a full search, for files about half as large again.
-    if (raw.alpha)
-        png_set_compression_strategy(png, Z_RLE);
-    // The sub filter alone: nearly as small as libpng's adaptive choice on flat night skies, and
-    // much cheaper.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    if (effort == Effort::Smallest) {
+        // zlib's longest search over libpng's adaptive choice of filter per row.
+        png_set_compression_level(png, 9);
+    } else {
+        png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
+        // An animation frame is mostly runs of clear pixels: run-length matching alone
+        // compresses it at several times the speed of a full search, for files about half as
+        // large again.
+        if (rows.alpha)
+            png_set_compression_strategy(png, Z_RLE);
+        // The sub filter alone: nearly as small as libpng's adaptive choice on flat night
+        // skies, and much cheaper.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
     png_write_info(png, info);
-    const std::size_t row_bytes = std::size_t(raw.width) * (raw.alpha ? 4 : 3);
-    for (int y = 0; y < raw.height; ++y)
-        png_write_row(png, raw.pixels.data() + std::size_t(y) * row_bytes);
+    const std::size_t row_bytes = std::size_t(rows.width) * (rows.alpha ? 4 : 3);
+    for (int y = 0; y < rows.height; ++y)
+        png_write_row(png, rows.samples.data() + std::size_t(y) * row_bytes);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -132,7 +139,20 @@ std::vector<std::uint8_t> encode(const raster::Surface& image, std::string* erro
             raw.pixels.push_back(std::uint8_t(v >> 8));
             raw.pixels.push_back(std::uint8_t(v));
         }
-    return encode_raw(raw, Z_DEFAULT_COMPRESSION, error);
+    return encode_rows(raw.rows(), Effort::Fast, error);
+}
+
+std::vector<std::uint8_t> encode(const Rows& rows, Effort effort, std::string* error) {
+    const bool sized = rows.width > 0 && rows.height > 0 && rows.width <= raster::kMaxSide &&
+                       rows.height <= raster::kMaxSide &&
+                       rows.samples.size() == std::size_t(rows.width) * std::size_t(rows.height) *
+                                                  (rows.alpha ? 4 : 3);
+    if (!sized) {
+        if (error)
+            *error = "the samples do not fill the picture's size";
+        return {};
+    }
+    return encode_rows(rows, effort, error);
 }
 
 namespace {
@@ -321,7 +341,8 @@ struct Animation::State {
             f.same = true;
             return;
         }
-        const Bytes file = encode_raw(frame_rows(*job.cur, job.prev.get(), f.rect), 6, &f.error);
+        const Bytes file = encode_rows(frame_rows(*job.cur, job.prev.get(), f.rect).rows(),
+                                       Effort::Fast, &f.error);
         f.idat = idat_of(file);
         if (f.idat.empty() && f.error.empty())
             f.error = "no image data";

@@ -15,6 +15,21 @@ namespace png {
 // An 8-bit RGB PNG of the image (any raster format). Empty, with the reason in error, on failure.
 std::vector<std::uint8_t> encode(const raster::Surface& image, std::string* error = nullptr);
 
+// 8-bit samples in rows, top-down with nothing between them: RGB, or RGBA with straight alpha.
+struct Rows {
+    std::span<const std::uint8_t> samples;
+    int width = 0, height = 0;
+    bool alpha = false;
+};
+
+// How hard the compressor works: Fast for pictures taken while a program runs, Smallest for
+// pictures made once and kept.
+enum class Effort { Fast, Smallest };
+
+// The rows as a PNG. Empty, with the reason in error, when the samples do not fill the size or a
+// side is not in 1..raster::kMaxSide.
+std::vector<std::uint8_t> encode(const Rows& rows, Effort effort, std::string* error = nullptr);
+
 // Writes bytes to a file that must not exist yet (it is never replaced), through a temporary
 // file beside it, so a reader never sees half a picture. False, with the reason, on failure.
 bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
