@@ -11,7 +11,7 @@
 #include <string>
 
 #include "contact.h"
-#include "png.h"
+#include "png/png.h"
 #include "raster/bmp.h"
 #include "scenes.h"
 
@@ -287,7 +287,8 @@ int main(int argc, char** argv) {
     for (const auto& [icon, program] : icons) {
         for (const int size : {48, 256}) {
             ok &= write_file(root / program / "art" / ("icon-" + std::to_string(size) + ".png"),
-                             artgen::encode_png_rgba(artgen::render_icon(icon, size), size, size));
+                             png::encode({artgen::render_icon(icon, size), size, size, true},
+                                         png::Effort::Smallest));
         }
     }
 
@@ -314,6 +315,6 @@ int main(int argc, char** argv) {
     }
     const artgen::RgbImage contact = artgen::contact_sheet(sheet);
     ok &= write_file(root / "docs/contact.png",
-                     artgen::encode_png_rgb(contact.px, contact.w, contact.h));
+                     png::encode({contact.px, contact.w, contact.h, false}, png::Effort::Smallest));
     return ok ? 0 : 1;
 }
