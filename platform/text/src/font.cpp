@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cp1252.h"
-#include "match.h"
+#include "faces.h"
 #include "text/text.h"
 
 namespace text {
@@ -25,23 +25,22 @@ constexpr int kMaxPixelSize = 2048;
 // Fonts the cache keeps while nothing else holds them.
 constexpr std::size_t kCacheCapacity = 64;
 
-// FreeType and fontconfig handles shared by every font; a font keeps them alive.
+// FreeType and the list of installed faces, shared by every font; a font keeps them alive.
 struct Engine {
     FT_Library library = nullptr;
-    FcConfig* config = nullptr;
+    std::unique_ptr<Faces> faces;
     std::mutex face_mutex; // FT_New_Face and FT_Done_Face change the library's face list
     std::once_flag undrawn_reported;
 
     Engine() {
         if (FT_Init_FreeType(&library) != 0)
             library = nullptr;
-        config = FcInitLoadConfigAndFonts();
+        faces = installed_faces();
     }
     ~Engine() {
+        faces.reset();
         if (library)
             FT_Done_FreeType(library);
-        if (config)
-            FcConfigDestroy(config);
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -507,18 +506,19 @@ bool same_desc(const FontDesc& a, const FontDesc& b) {
 
 std::shared_ptr<const Font> create(const std::shared_ptr<Engine>& engine, const FontDesc& desc) {
     for (const FamilyChoice& choice : family_choices(desc)) {
-        if (auto match = match_family(engine->config, choice, desc.weight, desc.italic))
+        if (auto match = engine->faces->match_family(choice, desc.weight, desc.italic))
             if (auto font = FtFont::open(engine, *match, desc))
                 return font;
     }
     // fontconfig's pick may be a file removed since it was listed, or one FreeType refuses; any
     // other face beats text that is not there.
-    const std::vector<MatchedFace> listed = list_faces(engine->config, desc);
+    const std::vector<MatchedFace> listed = engine->faces->list_faces(desc);
     for (const MatchedFace& face : listed)
         if (auto font = FtFont::open(engine, face, desc))
             return font;
     // No usable face on the system: the text takes its place but shows no glyphs.
-    engine->report_undrawn(!engine->config    ? "fontconfig could not be initialised"
+    const char* unavailable = engine->faces->unavailable();
+    engine->report_undrawn(unavailable        ? unavailable
                            : !engine->library ? "FreeType could not be initialised"
                            : listed.empty()   ? "no font is installed"
                                               : "no installed font can be opened");

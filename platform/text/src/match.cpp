@@ -11,45 +11,6 @@ namespace text {
 
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-// Faces the programs ask for by their Windows names, and the installed families that keep their
-// metrics, so text keeps the width it was laid out for.
-struct Alias {
-    std::string_view windows_name;
-    std::string_view family;
-};
-constexpr std::array<Alias, 3> kMetricAliases = {{
-    {"Times New Roman", "Liberation Serif"},
-    {"Arial", "Liberation Sans"},
-    {"Courier New", "Liberation Mono"},
-}};
-
-constexpr std::uint8_t kFixedPitch = 0x01;
-constexpr std::uint8_t kFamilyMask = 0xF0;
-constexpr std::uint8_t kRoman = 0x10;
-constexpr std::uint8_t kModern = 0x30;
-constexpr std::uint8_t kScript = 0x40;
-constexpr std::uint8_t kDecorative = 0x50;
-
-enum class Style { Serif, Sans, Mono };
-
-// Fixed pitch wins over the family bits; roman, decorative and script faces are closest to a
-// serif; swiss and "don't care" take a sans.
-Style style_of(std::uint8_t pitch_and_family) {
-    const std::uint8_t family = pitch_and_family & kFamilyMask;
-    if ((pitch_and_family & 0x03) == kFixedPitch || family == kModern)
-        return Style::Mono;
-    if (family == kRoman || family == kDecorative || family == kScript)
-        return Style::Serif;
-    return Style::Sans;
-}
-
 struct PatternDeleter {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
@@ -112,113 +73,67 @@ struct ObjectSetDeleter {
 };
 using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
 
-// The kind a family's name says it is: fontconfig records a face's spacing but not its serifs.
-std::optional<Style> named_style(std::string_view family) {
-    bool sans = false, serif = false;
-    while (!family.empty()) {
-        const std::size_t end = std::min(family.find_first_of(" -_"), family.size());
-        const std::string_view word = family.substr(0, end);
-        if (same_name(word, "Mono") || same_name(word, "Monospace") ||
-            same_name(word, "Monospaced"))
-            return Style::Mono;
-        sans = sans || same_name(word, "Sans");
-        serif = serif || same_name(word, "Serif");
-        family.remove_prefix(std::min(end + 1, family.size()));
-    }
-    if (sans) // "Sans Serif" included
-        return Style::Sans;
-    if (serif)
-        return Style::Serif;
-    return std::nullopt;
-}
-
-// A listed face and how far it is from the description; smaller is closer.
-struct Listed {
-    MatchedFace face;
-    std::array<int, 6> rank{};
-};
-
-std::optional<Listed> rank_listed(FcPattern* font, Style style, int weight, bool italic) {
+std::optional<FaceFacts> listed_facts(FcPattern* font) {
     FcChar8* file = nullptr;
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
         return std::nullopt;
-    Listed l;
-    l.face.file = reinterpret_cast<const char*>(file);
-    if (FcPatternGetInteger(font, FC_INDEX, 0, &l.face.index) != FcResultMatch)
-        l.face.index = 0;
+    FaceFacts f;
+    f.face.file = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &f.face.index) != FcResultMatch)
+        f.face.index = 0;
 
     // A face without letters (symbols, say) shows boxes for the text.
     FcCharSet* chars = nullptr;
-    bool latin = FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch && chars;
+    f.latin = FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch && chars;
     for (const FcChar32 c : {U'A', U'Z', U'a', U'z', U'0', U'9'})
-        latin = latin && FcCharSetHasChar(chars, c);
+        f.latin = f.latin && FcCharSetHasChar(chars, c);
 
     int spacing = FC_PROPORTIONAL;
     FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
-    const bool fixed = spacing >= FC_DUAL;
+    f.fixed = spacing >= FC_DUAL;
 
-    std::optional<int> kind; // 0 when one of its names fits, 2 when they name another kind
     FcChar8* family = nullptr;
-    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-        const std::string_view name = reinterpret_cast<const char*>(family);
-        if (i == 0)
-            l.face.family = std::string(name);
-        if (const auto named = named_style(name))
-            kind = std::min(kind.value_or(2), *named == style ? 0 : 2);
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        f.families.emplace_back(reinterpret_cast<const char*>(family));
+    if (!f.families.empty())
+        f.face.family = f.families.front();
+
+    int slant = FC_SLANT_ROMAN;
+    f.weight = FC_WEIGHT_REGULAR;
+    f.width = FC_WIDTH_NORMAL;
+    f.normal_width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &f.weight);
+    FcPatternGetInteger(font, FC_WIDTH, 0, &f.width);
+    f.italic = slant != FC_SLANT_ROMAN;
+    return f;
+}
+
+struct ConfigDeleter {
+    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+
+// The faces fontconfig knows, through the system's configuration.
+class FontconfigFaces final : public Faces {
+  public:
+    FontconfigFaces() : config_(FcInitLoadConfigAndFonts()) {}
+
+    std::optional<MatchedFace> match_family(const FamilyChoice& choice, int weight,
+                                            bool italic) const override {
+        return text::match_family(config_.get(), choice, weight, italic);
+    }
+    std::vector<MatchedFace> list_faces(const FontDesc& desc) const override {
+        return text::list_faces(config_.get(), desc);
+    }
+    const char* unavailable() const override {
+        return config_ ? nullptr : "fontconfig could not be initialised";
     }
 
-    int slant = FC_SLANT_ROMAN, font_weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL;
-    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-    FcPatternGetInteger(font, FC_WEIGHT, 0, &font_weight);
-    FcPatternGetInteger(font, FC_WIDTH, 0, &width);
-
-    l.rank = {latin ? 0 : 1,
-              fixed == (style == Style::Mono) ? 0 : 1,
-              kind.value_or(1), // a name that says nothing sits between the two
-              (slant != FC_SLANT_ROMAN) == italic ? 0 : 1,
-              std::abs(font_weight - weight),
-              std::abs(width - FC_WIDTH_NORMAL)};
-    return l;
-}
+  private:
+    std::unique_ptr<FcConfig, ConfigDeleter> config_;
+};
 
 } // namespace
-
-std::vector<FamilyChoice> family_choices(const FontDesc& desc) {
-    std::vector<FamilyChoice> choices;
-    auto add = [&](std::string_view name, bool generic) {
-        FamilyChoice c{std::string(name), generic};
-        if (std::find(choices.begin(), choices.end(), c) == choices.end())
-            choices.push_back(std::move(c));
-    };
-    // The face as named comes first, so a real Times New Roman wins where one is installed.
-    const std::string_view face(desc.face.c_str()); // up to an embedded terminator, as fontconfig
-    if (!face.empty()) {
-        add(face, false);
-        for (const Alias& a : kMetricAliases)
-            if (same_name(face, a.windows_name))
-                add(a.family, false);
-    }
-    // A face that is not installed ("Stop", say) is replaced by its kind: Liberation first for
-    // the metrics, DejaVu next, then whatever the system's configuration calls that kind.
-    switch (style_of(desc.pitch_and_family)) {
-    case Style::Serif:
-        add("Liberation Serif", false);
-        add("DejaVu Serif", false);
-        add("serif", true);
-        break;
-    case Style::Sans:
-        add("Liberation Sans", false);
-        add("DejaVu Sans", false);
-        add("sans-serif", true);
-        break;
-    case Style::Mono:
-        add("Liberation Mono", false);
-        add("DejaVu Sans Mono", false);
-        add("monospace", true);
-        break;
-    }
-    return choices;
-}
 
 int fc_weight(int weight) {
     if (weight <= 0)
@@ -250,21 +165,15 @@ std::vector<MatchedFace> list_faces(FcConfig* config, const FontDesc& desc) {
     if (!fonts)
         return {};
 
-    const Style style = style_of(desc.pitch_and_family);
-    const int weight = fc_weight(desc.weight);
-    std::vector<Listed> listed;
+    std::vector<FaceFacts> facts;
     for (int i = 0; i < fonts->nfont; ++i)
-        if (auto face = rank_listed(fonts->fonts[i], style, weight, desc.italic))
-            listed.push_back(std::move(*face));
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        return std::tie(a.rank, a.face.family, a.face.file, a.face.index) <
-               std::tie(b.rank, b.face.family, b.face.file, b.face.index);
-    });
-    std::vector<MatchedFace> faces;
-    faces.reserve(listed.size());
-    for (Listed& l : listed)
-        faces.push_back(std::move(l.face));
-    return faces;
+        if (auto f = listed_facts(fonts->fonts[i]))
+            facts.push_back(std::move(*f));
+    return ranked_faces(std::move(facts), desc, fc_weight(desc.weight));
+}
+
+std::unique_ptr<Faces> installed_faces() {
+    return std::make_unique<FontconfigFaces>();
 }
 
 } // namespace text

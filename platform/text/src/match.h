@@ -1,5 +1,6 @@
 #pragma once
-// Choosing an installed face for a font description through fontconfig.
+// Choosing an installed face for a font description through fontconfig: the desktop's list of
+// installed faces.
 
 #include <fontconfig/fontconfig.h>
 
@@ -7,28 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "faces.h"
 #include "text/text.h"
 
 namespace text {
-
-// A family to ask fontconfig for. A named family must come back as itself (fontconfig always
-// returns some font, often of another family); a generic one (serif, sans-serif, monospace) is
-// taken as fontconfig resolves it.
-struct FamilyChoice {
-    std::string name;
-    bool generic = false;
-    friend bool operator==(const FamilyChoice&, const FamilyChoice&) = default;
-};
-
-// The families to try, best first: the face itself, its metric-compatible stand-in, then the
-// stand-ins for its family and pitch.
-std::vector<FamilyChoice> family_choices(const FontDesc& desc);
-
-struct MatchedFace {
-    std::string file;
-    int index = 0; // face index within a collection file
-    std::string family;
-};
 
 // fontconfig's weight for a description's weight, with 600 as the threshold between the regular
 // and the bold face of a family that has only those two.
