@@ -16,7 +16,7 @@ constexpr std::uint32_t kLabel = 0xA9AFC2, kBorder = 0x3B3F50;
 int row_width(const SheetRow& row) {
     int w = 0;
     for (const SheetPicture& p : row) {
-        w += p.surface->width() * p.scale;
+        w += p.surface.width() * p.scale;
     }
     return w + kMinGap * int(row.size() > 0 ? row.size() - 1 : 0);
 }
@@ -24,7 +24,7 @@ int row_width(const SheetRow& row) {
 int row_height(const SheetRow& row) {
     int h = 0;
     for (const SheetPicture& p : row) {
-        h = std::max(h, p.surface->height() * p.scale);
+        h = std::max(h, p.surface.height() * p.scale);
     }
     return h + kLabelGap + kGlyphHeight * kLabelScale;
 }
@@ -59,13 +59,13 @@ int lay_out(const std::vector<SheetSection>& sections, int content_w, RgbImage* 
                 // shared out evenly between them.
                 int pictures_w = 0;
                 for (const SheetPicture& p : row) {
-                    pictures_w += p.surface->width() * p.scale;
+                    pictures_w += p.surface.width() * p.scale;
                 }
                 const int spare = content_w - pictures_w;
                 int x = kMargin, used = 0;
                 for (std::size_t i = 0; i < row.size(); ++i) {
                     const SheetPicture& p = row[i];
-                    const int w = p.surface->width() * p.scale, h = p.surface->height() * p.scale;
+                    const int w = p.surface.width() * p.scale, h = p.surface.height() * p.scale;
                     for (int py = -1; py <= h; ++py) {
                         for (int px = -1; px <= w; ++px) {
                             if (px < 0 || py < 0 || px == w || py == h) {
@@ -73,8 +73,8 @@ int lay_out(const std::vector<SheetSection>& sections, int content_w, RgbImage* 
                                 continue;
                             }
                             std::uint32_t v = 0;
-                            raster::get_pixel(*p.surface, px / p.scale, py / p.scale, v);
-                            const raster::Rgb c = raster::rgb_from_pixel(*p.surface, v);
+                            raster::get_pixel(p.surface, px / p.scale, py / p.scale, v);
+                            const raster::Rgb c = raster::rgb_from_pixel(p.surface, v);
                             image->set(x + px, y + py,
                                        (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) |
                                            c.b);

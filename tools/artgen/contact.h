@@ -12,7 +12,7 @@ namespace artgen {
 
 struct SheetPicture {
     std::string name; // the resource name the program's description gives it
-    const raster::Surface* surface;
+    raster::Surface surface;
     int scale; // drawn at this whole multiple, pixels as squares
 };
 

@@ -1,15 +1,9 @@
 #pragma once
-// The pictures, rendered in true colour. Quantisation and storage happen in main.cpp.
+// The pictures, rendered in true colour; store.h makes the stored forms of them.
 
-#include "image.h"
+#include "figure.h"
 
 namespace artgen {
-
-// A figure on a black ground: its colours and which pixels it covers.
-struct Figure {
-    Canvas image;
-    Coverage cover;
-};
 
 // glimmer: the 640 x 480 night sky with a nebula.
 Canvas render_nebula_sky();
