@@ -1,5 +1,5 @@
 // The DirectDraw layer on the scripted host: modes, the flip chain, blits, locks, device
-// contexts, palettes, lost surfaces and their restore, reference counts and the testing layer.
+// contexts, palettes, lost surfaces and their restore, reference counts and the testing session.
 
 #include <gtest/gtest.h>
 
@@ -27,18 +27,19 @@ class DDraw : public testing::Test {
   protected:
     void SetUp() override {
         platform_.emplace();
-        dt::reset();
+        session_.emplace();
         host_ = &host::ScriptedHost::install(config_);
         wnd_ = ddraw_setup::plain_window("DDrawTest", "t", 320, 200);
         ASSERT_NE(wnd_, nullptr);
         pump();
-        baseline_ = dt::live_objects();
+        baseline_ = session_->live_objects();
     }
     void TearDown() override {
         if (dd_) {
             dd_->Release();
         }
-        EXPECT_EQ(dt::live_objects(), baseline_) << "objects left alive";
+        EXPECT_EQ(session_->live_objects(), baseline_) << "objects left alive";
+        session_.reset();
         platform_.reset();
         host::release_current();
     }
@@ -97,6 +98,7 @@ class DDraw : public testing::Test {
 
     host::ScriptedConfig config_;
     std::optional<win32::PlatformContext> platform_;
+    std::optional<dt::Session> session_;
     host::ScriptedHost* host_ = nullptr;
     HWND wnd_ = nullptr;
     int baseline_ = 0;
@@ -222,7 +224,7 @@ TEST_F(DDraw, FlipShowsTheBackBufferPacedByTheDisplay) {
         ASSERT_EQ(primary_->Flip(nullptr, 0), DD_OK);
     }
     EXPECT_NEAR(double(host_->now_ms() - start), 1000.0, 17.0);
-    EXPECT_EQ(dt::flip_count(), 61);
+    EXPECT_EQ(session_->flip_count(), 61);
 
     EXPECT_EQ(back_->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
     primary_->Release();
@@ -247,7 +249,7 @@ TEST_F(DDraw, DrawingIntoThePrimaryIsShownWithoutAFlip) {
     ASSERT_EQ(back_->BltFast(0, 0, one, &r, 0), DD_OK);
     put(back_, 1, 1, 0xFFFF);
     EXPECT_EQ(host_->exclusive_frame_count(), 2);
-    EXPECT_EQ(dt::flip_count(), 0);
+    EXPECT_EQ(session_->flip_count(), 0);
     one->Release();
     primary_->Release();
 }
@@ -280,7 +282,7 @@ TEST_F(DDraw, BltFastCopiesWithAndWithoutTheSourceKey) {
     DDCOLORKEY range{1, 2};
     EXPECT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &range), DDERR_UNSUPPORTED);
 
-    const auto& rec = dt::blt_calls();
+    const auto& rec = session_->blt_calls();
     ASSERT_EQ(rec.size(), 2u);
     EXPECT_EQ(rec[0].target, dst);
     EXPECT_EQ(rec[0].x, 2u);
@@ -467,44 +469,97 @@ TEST_F(DDraw, AnObjectStillHearsOfTheFocusAfterAnotherIsReleased) {
     primary_->Release();
 }
 
-// Ending the platform context ends the testing layer with it; an object the program still holds
-// counts itself out of its own context, and its release leaves the next one alone.
+// A new platform context and a session of its own while objects of the old ones still live:
+// those count themselves out of their own session and keep its faults, and their release leaves
+// the new context alone.
 TEST_F(DDraw, AnObjectOutlivingItsContextLeavesTheNextOneAlone) {
     open();
     IDirectDrawSurface* kept = offscreen(8, 8);
-    dt::fail_next(dt::Method::Flip, DDERR_WASSTILLDRAWING);
-    EXPECT_GE(dt::live_objects(), 2);
+    session_->fail_next(dt::Method::Flip, DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(session_->live_objects(), 2);
     IDirectDraw* old = std::exchange(dd_, nullptr);
 
     win32::reset_for_tests();
+    dt::Session next;
     int heard = 0;
     win32::on_activation([&](HWND, bool) { ++heard; });
-    EXPECT_EQ(dt::live_objects(), 0);
-    EXPECT_TRUE(dt::calls().empty());
     kept->Release();
     old->Release();
-    EXPECT_EQ(dt::live_objects(), 0);
+    EXPECT_EQ(session_->live_objects(), 0);
+    EXPECT_EQ(next.live_objects(), 0);
 
     wnd_ = ddraw_setup::plain_window("DDrawNext", "n", 320, 200);
     EXPECT_EQ(heard, 1) << "the hook of the new context is still there";
+    const std::size_t old_calls = session_->calls().size();
     open();
     chain();
-    EXPECT_EQ(dt::live_objects(), 3);
-    EXPECT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK) << "the old context's faults are gone";
+    EXPECT_EQ(next.live_objects(), 3);
+    EXPECT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK)
+        << "the old session's faults are its own";
+    EXPECT_EQ(next.flip_count(), 1);
+    EXPECT_EQ(session_->calls().size(), old_calls);
     primary_->Release();
+    std::exchange(dd_, nullptr)->Release();
+    EXPECT_EQ(next.live_objects(), 0);
+}
+
+// Only an open session makes test objects: the layer's own, made before one opens or after it
+// ends, are neither scripted nor counted; of nested sessions the inner one is in force until it
+// ends.
+TEST_F(DDraw, OnlyAnOpenSessionMakesTestObjects) {
+    session_.reset();
+    IDirectDraw* own = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &own, nullptr), DD_OK);
+    session_.emplace();
+    session_->fail_next(dt::Method::SetCooperativeLevel, DDERR_GENERIC);
+    EXPECT_EQ(own->SetCooperativeLevel(wnd_, DDSCL_NORMAL), DD_OK);
+    EXPECT_EQ(session_->live_objects(), 0);
+    EXPECT_TRUE(session_->calls().empty());
+
+    IDirectDraw* outer = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &outer, nullptr), DD_OK);
+    EXPECT_EQ(outer->SetCooperativeLevel(wnd_, DDSCL_NORMAL), DDERR_GENERIC);
+    EXPECT_EQ(session_->live_objects(), 1);
+    {
+        dt::Session inner;
+        inner.fail_next(dt::Method::DirectDrawCreate, DDERR_OUTOFMEMORY);
+        IDirectDraw* none = nullptr;
+        EXPECT_EQ(DirectDrawCreate(nullptr, &none, nullptr), DDERR_OUTOFMEMORY);
+        IDirectDraw* in = nullptr;
+        ASSERT_EQ(DirectDrawCreate(nullptr, &in, nullptr), DD_OK);
+        EXPECT_EQ(inner.live_objects(), 1);
+        EXPECT_EQ(session_->live_objects(), 1);
+        in->Release();
+        EXPECT_EQ(inner.live_objects(), 0);
+    }
+    IDirectDraw* again = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &again, nullptr), DD_OK);
+    EXPECT_EQ(session_->live_objects(), 2) << "the outer session is in force again";
+    again->Release();
+    outer->Release();
+    EXPECT_EQ(session_->calls().size(), 3u);
+
+    session_.reset();
+    IDirectDraw* after = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &after, nullptr), DD_OK);
+    session_.emplace();
+    EXPECT_EQ(session_->live_objects(), 0);
+    after->Release();
+    own->Release();
+    EXPECT_EQ(session_->live_objects(), 0);
 }
 
 TEST_F(DDraw, ReleaseCountsReferencesAndThePrimaryTakesItsBackBuffer) {
     open();
-    const int before = dt::live_objects();
+    const int before = session_->live_objects();
     chain();
-    EXPECT_EQ(dt::live_objects(), before + 2);
+    EXPECT_EQ(session_->live_objects(), before + 2);
     EXPECT_EQ(back_->AddRef(), 3u);
     EXPECT_EQ(back_->Release(), 2u);
     EXPECT_EQ(primary_->AddRef(), 2u);
     EXPECT_EQ(primary_->Release(), 1u);
     EXPECT_EQ(primary_->Release(), 0u);
-    EXPECT_EQ(dt::live_objects(), before);
+    EXPECT_EQ(session_->live_objects(), before);
 
     // The DirectDraw object's release leaves the mode; what the program still holds stays safe.
     chain();
@@ -618,13 +673,13 @@ TEST_F(DDraw, ScriptedResultsComeAfterTheSkippedCallsAndLoseForReal) {
     chain();
     IDirectDrawSurface* one = offscreen(8, 8);
     RECT r{0, 0, 8, 8};
-    dt::fail_next(dt::Method::BltFast, DDERR_WASSTILLDRAWING, 2, 1);
+    session_->fail_next(dt::Method::BltFast, DDERR_WASSTILLDRAWING, 2, 1);
     EXPECT_EQ(back_->BltFast(0, 0, one, &r, 0), DD_OK);
     EXPECT_EQ(back_->BltFast(0, 0, one, &r, 0), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(back_->BltFast(0, 0, one, &r, 0), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(back_->BltFast(0, 0, one, &r, 0), DD_OK);
 
-    dt::fail_next(dt::Method::Flip, DDERR_SURFACELOST);
+    session_->fail_next(dt::Method::Flip, DDERR_SURFACELOST);
     EXPECT_EQ(primary_->Flip(nullptr, 0), DDERR_SURFACELOST);
     EXPECT_EQ(one->IsLost(), DDERR_SURFACELOST); // every surface went
     EXPECT_EQ(primary_->Flip(nullptr, 0), DDERR_SURFACELOST);
@@ -635,7 +690,7 @@ TEST_F(DDraw, ScriptedResultsComeAfterTheSkippedCallsAndLoseForReal) {
     // Random faults repeat with their seed.
     auto run = [&] {
         std::vector<HRESULT> got;
-        dt::set_random_faults(42, 100, 300);
+        session_->set_random_faults(42, 100, 300);
         for (int i = 0; i < 200; ++i) {
             HRESULT h = back_->BltFast(0, 0, one, &r, 0);
             got.push_back(h);
@@ -644,7 +699,7 @@ TEST_F(DDraw, ScriptedResultsComeAfterTheSkippedCallsAndLoseForReal) {
                 one->Restore();
             }
         }
-        dt::reset();
+        session_->reset();
         return got;
     };
     const std::vector<HRESULT> a = run(), b = run();

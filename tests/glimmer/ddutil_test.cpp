@@ -52,7 +52,7 @@ class DDUtil : public testing::Test {
   protected:
     void SetUp() override {
         platform_.emplace();
-        dt::reset();
+        session_.emplace();
         host_ = &host::ScriptedHost::install();
         wnd_ = ddraw_setup::plain_window("DDUtilTest", "t", 640, 480);
         ASSERT_EQ(ddraw_setup::open_exclusive(&dd_, wnd_, 640, 480, 16), DD_OK);
@@ -68,7 +68,8 @@ class DDUtil : public testing::Test {
             s->Release();
         }
         dd_->Release();
-        EXPECT_EQ(dt::live_objects(), 0);
+        EXPECT_EQ(session_->live_objects(), 0);
+        session_.reset();
         for (const auto& f : files_) {
             std::remove(f.c_str());
         }
@@ -131,6 +132,7 @@ class DDUtil : public testing::Test {
     }
 
     std::optional<win32::PlatformContext> platform_;
+    std::optional<dt::Session> session_;
     host::ScriptedHost* host_ = nullptr;
     HWND wnd_ = nullptr;
     IDirectDraw* dd_ = nullptr;
@@ -277,22 +279,24 @@ TEST_F(DDUtil, ColourMatchReadsOnePixelOfTheSurfacesDepth) {
 TEST_F(DDUtil, ColourMatchWithNoColourWritesNothing) {
     IDirectDrawSurface* s = surface(4, 2, 16);
     set_first_row(s, {0x34, 0x12, 0xEF, 0xBE});
-    const std::size_t from = dt::calls().size();
+    const std::size_t from = session_->calls().size();
     EXPECT_EQ(DDColorMatch(s, CLR_INVALID), 0x1234u);
-    std::vector<dt::Method> calls(dt::calls().begin() + std::ptrdiff_t(from), dt::calls().end());
+    std::vector<dt::Method> calls(session_->calls().begin() + std::ptrdiff_t(from),
+                                  session_->calls().end());
     EXPECT_EQ(calls, std::vector<dt::Method>{dt::Method::Lock});
 }
 
 TEST_F(DDUtil, ColourMatchRetriesABusyLockAndFailsOnALockThatFails) {
     IDirectDrawSurface* s = surface(4, 2, 16);
     set_first_row(s, {0x34, 0x12});
-    dt::fail_next(dt::Method::Lock, DDERR_WASSTILLDRAWING, 3);
+    session_->fail_next(dt::Method::Lock, DDERR_WASSTILLDRAWING, 3);
     EXPECT_EQ(DDColorMatch(s, CLR_INVALID), 0x1234u);
-    EXPECT_EQ(std::count(dt::calls().begin(), dt::calls().end(), dt::Method::Lock), 4 + 1);
+    EXPECT_EQ(std::count(session_->calls().begin(), session_->calls().end(), dt::Method::Lock),
+              4 + 1);
 
-    dt::fail_next(dt::Method::Lock, DDERR_GENERIC);
+    session_->fail_next(dt::Method::Lock, DDERR_GENERIC);
     EXPECT_EQ(DDColorMatch(s, RGB(1, 2, 3)), CLR_INVALID);
-    dt::fail_next(dt::Method::Lock, DDERR_GENERIC);
+    session_->fail_next(dt::Method::Lock, DDERR_GENERIC);
     EXPECT_EQ(DDSetColorKey(s, RGB(1, 2, 3)), DD_OK);
     DDCOLORKEY key{};
     ASSERT_EQ(s->GetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
@@ -359,13 +363,13 @@ TEST_F(DDUtil, CopyBitmapStretchesTheAreaOverTheWholeSurface) {
 TEST_F(DDUtil, CopyBitmapWithANullArgumentFailsBeforeAnyRestore) {
     HBITMAP bm = quadrants();
     IDirectDrawSurface* s = surface(8, 8, 16);
-    dt::fail_next(dt::Method::Lock, DDERR_SURFACELOST); // loses every surface
+    session_->fail_next(dt::Method::Lock, DDERR_SURFACELOST); // loses every surface
     DDSURFACEDESC d = ddraw_setup::blank_desc();
     ASSERT_EQ(s->Lock(nullptr, &d, 0, nullptr), DDERR_SURFACELOST);
-    const std::size_t from = dt::calls().size();
+    const std::size_t from = session_->calls().size();
     EXPECT_EQ(DDCopyBitmap(s, nullptr, 0, 0, 0, 0), E_FAIL);
     EXPECT_EQ(DDCopyBitmap(nullptr, bm, 0, 0, 0, 0), E_FAIL);
-    EXPECT_EQ(dt::calls().size(), from);
+    EXPECT_EQ(session_->calls().size(), from);
     EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
     // With both, the surface is restored first and drawn.
     EXPECT_EQ(DDCopyBitmap(s, bm, 0, 0, 0, 0), DD_OK);
@@ -394,14 +398,14 @@ TEST_F(DDUtil, LoadBitmapMakesASurfaceOfTheBitmapInTheDisplaysFormat) {
     EXPECT_EQ(d.dwWidth, 16u);
     EXPECT_EQ(d.dwHeight, 12u);
 
-    dt::fail_next(dt::Method::CreateSurface, DDERR_OUTOFMEMORY);
+    session_->fail_next(dt::Method::CreateSurface, DDERR_OUTOFMEMORY);
     EXPECT_EQ(DDLoadBitmap(dd_, "ALL", 0, 0), nullptr);
 }
 
 TEST_F(DDUtil, ReLoadBitmapReportsWhatFailedToTheDebugger) {
     IDirectDrawSurface* s = surface(8, 8, 16);
     EXPECT_EQ(DDReLoadBitmap(s, "NO-SUCH-BITMAP"), E_FAIL);
-    dt::fail_next(dt::Method::GetDC, DDERR_GENERIC);
+    session_->fail_next(dt::Method::GetDC, DDERR_GENERIC);
     EXPECT_EQ(DDReLoadBitmap(s, (kFixtures + "four.bmp").c_str()), DDERR_GENERIC);
     EXPECT_EQ(DDReLoadBitmap(s, (kFixtures + "four.bmp").c_str()), DD_OK);
     const auto& lines = host_->debug_lines();

@@ -33,7 +33,7 @@ TEST_P(CellTimers, AdvanceEachSpriteOnItsOwnDelay) {
     if (c.first_flip_fails) {
         f.before_frame = [](std::size_t i) {
             if (i == 0) {
-                dt::fail_next(dt::Method::Flip, DDERR_GENERIC);
+                session().fail_next(dt::Method::Flip, DDERR_GENERIC);
             }
         };
     }
@@ -164,7 +164,7 @@ TEST(FrameLoop, ASurfaceLostDuringTheBackgroundAbandonsTheFrame) {
     f.at = {0, 20, 40};
     f.before_frame = [](std::size_t i) {
         if (i == 1) {
-            dt::fail_next(dt::Method::BltFast, DDERR_SURFACELOST);
+            session().fail_next(dt::Method::BltFast, DDERR_SURFACELOST);
         }
     };
     Obs o = run_frames(f);
@@ -186,8 +186,8 @@ TEST(FrameLoop, AFailedRestoreEndsTheFrameAndIsTriedAgainNextFrame) {
     f.at = {0, 20, 40};
     f.before_frame = [](std::size_t i) {
         if (i == 0) {
-            dt::fail_next(dt::Method::BltFast, DDERR_SURFACELOST);
-            dt::fail_next(dt::Method::Restore, DDERR_GENERIC);
+            session().fail_next(dt::Method::BltFast, DDERR_SURFACELOST);
+            session().fail_next(dt::Method::Restore, DDERR_GENERIC);
         }
     };
     Obs o = run_frames(f);
@@ -202,7 +202,8 @@ TEST(FrameLoop, ThreeBusyResultsMoveTheSpriteFourSteps) {
     Frames f;
     f.at = {0};
     f.before_frame = [](std::size_t) {
-        dt::fail_next(dt::Method::BltFast, DDERR_WASSTILLDRAWING, 3, 1); // after the background
+        // After the background.
+        session().fail_next(dt::Method::BltFast, DDERR_WASSTILLDRAWING, 3, 1);
     };
     Obs o = run_frames(f);
     EXPECT_EQ(o["pos.0"], "288,128 293,118 298,108 303,98 190,300 416,256");
@@ -214,7 +215,9 @@ TEST(FrameLoop, ThreeBusyResultsMoveTheSpriteFourSteps) {
 TEST(FrameLoop, ABusyFlipIsRepeated) {
     Frames f;
     f.at = {0};
-    f.before_frame = [](std::size_t) { dt::fail_next(dt::Method::Flip, DDERR_WASSTILLDRAWING, 2); };
+    f.before_frame = [](std::size_t) {
+        session().fail_next(dt::Method::Flip, DDERR_WASSTILLDRAWING, 2);
+    };
     Obs o = run_frames(f);
     EXPECT_EQ(o["calls.0"], "BltFast BltFast BltFast BltFast Flip Flip Flip");
     EXPECT_EQ(o["flipped.0"], "yes");
@@ -224,7 +227,7 @@ TEST(FrameLoop, AnotherErrorEndsTheFrameKeepingTheMovesMade) {
     Frames f;
     f.at = {0};
     f.before_frame = [](std::size_t) {
-        dt::fail_next(dt::Method::BltFast, DDERR_GENERIC, 1, 2); // sprite 1's blit
+        session().fail_next(dt::Method::BltFast, DDERR_GENERIC, 1, 2); // sprite 1's blit
     };
     Obs o = run_frames(f);
     EXPECT_EQ(o["calls.0"], "BltFast BltFast BltFast");

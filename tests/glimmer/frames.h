@@ -45,7 +45,7 @@ inline bool set_up(Obs& o) {
         return false;
     }
     o["setup"] = "ok";
-    dt::reset();
+    session().reset();
     return true;
 }
 
@@ -92,12 +92,12 @@ inline Obs run_frames(const Frames& f) {
             if (f.before_frame) {
                 f.before_frame(i);
             }
-            const std::size_t b0 = dt::blt_calls().size(), c0 = dt::calls().size();
-            const int f0 = dt::flip_count();
+            const std::size_t b0 = session().blt_calls().size(), c0 = session().calls().size();
+            const int f0 = session().flip_count();
             updateFrame();
             std::string cells, pos, state;
-            for (std::size_t b = b0; b < dt::blt_calls().size(); ++b) {
-                const auto& call = dt::blt_calls()[b];
+            for (std::size_t b = b0; b < session().blt_calls().size(); ++b) {
+                const auto& call = session().blt_calls()[b];
                 if (call.flags != DDBLTFAST_SRCCOLORKEY) {
                     continue;
                 }
@@ -115,12 +115,12 @@ inline Obs run_frames(const Frames& f) {
             o[key("state", i)] = state;
             o[key("out", i)] = text.substr(written);
             written = text.size();
-            o[key("flipped", i)] = dt::flip_count() > f0 ? "yes" : "no";
+            o[key("flipped", i)] = session().flip_count() > f0 ? "yes" : "no";
             o[key("calls", i)] = calls_since(c0);
             o[key("row479", i)] = frame_row(h.last_exclusive_frame(), 479);
         }
         finiObjects();
-        o["left"] = std::to_string(dt::live_objects());
+        o["left"] = std::to_string(session().live_objects());
     });
 }
 

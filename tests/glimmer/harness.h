@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@ namespace glimmer_test {
 
 using Obs = std::map<std::string, std::string>;
 namespace dt = ddraw::testing;
+
+// A scenario is a child process of its own: its session lasts as long as it does.
+inline std::optional<dt::Session>& scenario_session() {
+    static std::optional<dt::Session> open;
+    return open;
+}
+// The DirectDraw testing session of the scenario, which fresh_platform opens.
+inline dt::Session& session() {
+    return scenario_session().value();
+}
 
 inline const char* method_name(dt::Method m) {
     switch (m) {
@@ -76,7 +87,7 @@ inline const char* method_name(dt::Method m) {
 // The recorded calls from index `from` on, as names separated by spaces.
 inline std::string calls_since(std::size_t from) {
     std::string s;
-    const auto& c = dt::calls();
+    const auto& c = session().calls();
     for (std::size_t i = from; i < c.size(); ++i) {
         s += (s.empty() ? "" : " ");
         s += method_name(c[i]);
@@ -136,10 +147,10 @@ inline std::string frame_row(const raster::Surface& s, int y) {
     return std::string(reinterpret_cast<const char*>(s.row(y)), row);
 }
 
-// A fresh platform for one scenario.
+// A fresh platform for one scenario, with its DirectDraw testing session open.
 inline host::ScriptedHost& fresh_platform(host::ScriptedConfig config = {}) {
     win32::reset_for_tests();
-    dt::reset();
+    scenario_session().emplace();
     return host::ScriptedHost::install(config);
 }
 

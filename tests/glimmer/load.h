@@ -18,7 +18,7 @@ struct Load {
 // `frames` calls of updateFrame on objects made by set_up; after_frame(frame) follows each.
 template <class AfterFrame> Load run_load(long frames, AfterFrame&& after_frame) {
     Load l;
-    dt::set_random_faults(20261218, 2, 40);
+    session().set_random_faults(20261218, 2, 40);
     for (long frame = 0; frame < frames; ++frame) {
         updateFrame();
         for (int i = 0; i < 3; ++i) {
@@ -28,14 +28,14 @@ template <class AfterFrame> Load run_load(long frames, AfterFrame&& after_frame)
                 }
             }
         }
-        for (const auto& b : dt::blt_calls()) {
+        for (const auto& b : session().blt_calls()) {
             l.refused += b.result == DDERR_INVALIDRECT;
             l.lost += b.result == DDERR_SURFACELOST;
             l.busy += b.result == DDERR_WASSTILLDRAWING;
         }
-        l.flips += dt::flip_count();
+        l.flips += session().flip_count();
         // Records of one frame at a time; the random faults go on with their generator.
-        dt::clear_records();
+        session().clear_records();
         after_frame(frame);
     }
     return l;

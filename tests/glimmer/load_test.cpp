@@ -26,7 +26,7 @@ TEST(Load, HundredThousandFramesWithRandomLostAndBusyResults) {
             o["flips"] = std::to_string(l.flips);
             o["stdout"] = std::to_string(out.text().size());
             finiObjects();
-            o["left"] = std::to_string(dt::live_objects());
+            o["left"] = std::to_string(session().live_objects());
         },
         850); // a few minutes under the sanitizers
     ASSERT_EQ(o["setup"], "ok");

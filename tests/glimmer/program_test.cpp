@@ -33,11 +33,11 @@ Obs run_program(const Scenario& r) {
             o["boxes"] += b.caption + "|" + b.text + "\n";
         }
         o["calls"] = calls_since(0);
-        o["flips"] = std::to_string(dt::flip_count());
-        for (std::uint64_t t : dt::flip_times()) {
+        o["flips"] = std::to_string(session().flip_count());
+        for (std::uint64_t t : session().flip_times()) {
             o["flip_times"] += std::to_string(t) + " ";
         }
-        o["left"] = std::to_string(dt::live_objects());
+        o["left"] = std::to_string(session().live_objects());
         o["windows"] = std::to_string(h.windows().size());
         o["windows_created"] = std::to_string(h.windows_created());
         for (bool v : h.cursor_calls()) {
@@ -55,7 +55,7 @@ Obs run_program(const Scenario& r) {
         }
         // Where sprite 0 was drawn in each frame: the first keyed blit after each background.
         bool next_is_sprite0 = false;
-        for (const auto& b : dt::blt_calls()) {
+        for (const auto& b : session().blt_calls()) {
             if (b.flags == DDBLTFAST_NOCOLORKEY) {
                 next_is_sprite0 = true;
             } else if (next_is_sprite0 && b.result == DD_OK) {
@@ -176,7 +176,7 @@ TEST_P(SetupFailure, ShowsOneBoxAndEndsWithZero) {
     const FailCase c = GetParam();
     Scenario r;
     r.script = [c](host::ScriptedHost& h) {
-        dt::fail_next(c.method, DDERR_GENERIC, 1, c.skip);
+        session().fail_next(c.method, DDERR_GENERIC, 1, c.skip);
         h.at(500, host::script::key_down(VK_ESCAPE)); // never reached
     };
     Obs o = run_program(r);
@@ -214,7 +214,7 @@ TEST_P(IgnoredFailure, GivesNoBoxAndTheProgramRuns) {
     const FailCase c = GetParam();
     Scenario r;
     r.script = [c](host::ScriptedHost& h) {
-        dt::fail_next(c.method, DDERR_GENERIC, 1, c.skip);
+        session().fail_next(c.method, DDERR_GENERIC, 1, c.skip);
         h.at(500, host::script::key_down(VK_ESCAPE));
     };
     Obs o = run_program(r);

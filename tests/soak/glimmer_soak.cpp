@@ -32,7 +32,7 @@ TEST(GlimmerSoak, KeepsItsSpritesItsObjectsAndItsSize) {
             o["growth"] = readings.growth();
             o["memory"] = readings.memory_span();
             finiObjects();
-            o["directdraw"] = std::to_string(dt::live_objects());
+            o["directdraw"] = std::to_string(session().live_objects());
             o["platform"] = soak::describe(soak::platform_objects());
             o["platform_before"] = soak::describe(before);
         },

@@ -3,6 +3,7 @@
 // does to them.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <ddraw.h>
@@ -42,26 +43,22 @@ std::vector<raster::Rgb> default_palette() {
     return table;
 }
 
-HRESULT make_directdraw(LPDIRECTDRAW* out) {
-    *out = new DirectDraw();
-    return DD_OK;
-}
-
 // The layer's state in the platform context. Every DirectDraw object is listed: the window layer
 // has one activation hook, and through it each object hears of the activation of its own window.
 struct Layer {
     std::vector<DirectDraw*> objects;
-    DirectDrawMaker maker = make_directdraw;
 };
 
 Layer& layer() {
     return win32::context_slot<Layer>();
 }
 
+Maker* g_maker = nullptr;
+
 } // namespace
 
-void install_maker(DirectDrawMaker m) {
-    layer().maker = m ? m : make_directdraw;
+Maker* set_maker(Maker* maker) {
+    return std::exchange(g_maker, maker);
 }
 
 DirectDraw::DirectDraw() {
@@ -272,5 +269,9 @@ HRESULT WINAPI DirectDrawCreate(GUID* guid, LPDIRECTDRAW* out, IUnknown* outer) 
     if (!out || outer || guid) {
         return DDERR_INVALIDPARAMS;
     }
-    return ddraw::layer().maker(out);
+    if (ddraw::g_maker) {
+        return ddraw::g_maker->make(out);
+    }
+    *out = new ddraw::DirectDraw();
+    return DD_OK;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The layer's objects, shared by their sources and by the testing layer (testing.cpp), which
-// makes subclasses of them. A surface is a raster surface in the display's format; the primary
+// The layer's objects, shared by their sources and by the tests' testing session, which makes
+// subclasses of them. A surface is a raster surface in the display's format; the primary
 // owns its back buffer, and Flip swaps the two and shows the new front through the host, paced by
 // the display. Losing the activation in exclusive mode loses every surface: the pixels are cleared
 // and every call that needs them reports DDERR_SURFACELOST until Restore.
@@ -154,9 +154,18 @@ class DirectDraw : public IDirectDraw {
 };
 
 // How DirectDrawCreate makes its object once the arguments are checked: the layer's own class,
-// unless a test has installed the testing layer (ddraw/testing.h), whose objects take scripted
-// results and are counted. The one seam between the layer and its tests.
-using DirectDrawMaker = HRESULT (*)(LPDIRECTDRAW* out);
-void install_maker(DirectDrawMaker maker);
+// unless a maker is in force (a testing session of the tests, library ddraw_testing, whose
+// objects take scripted results and are counted). The one seam between the layer and its tests;
+// kept for the process, as the installed host is, since a session is the test's own object and
+// may outlive a platform context.
+class Maker {
+  public:
+    virtual HRESULT make(LPDIRECTDRAW* out) = 0;
+
+  protected:
+    ~Maker() = default;
+};
+// Puts maker in force (null for the layer's own class) and returns the one it replaces.
+Maker* set_maker(Maker* maker);
 
 } // namespace ddraw

@@ -1,16 +1,20 @@
-// The testing layer (ddraw/testing.h): subclasses of the layer's objects whose listed methods
+// The testing session (ddraw/testing.h): subclasses of the layer's objects whose listed methods
 // first take the scripted or random result due, and which record what they did and count
-// themselves. DirectDrawCreate makes them once install_maker has been given make_directdraw.
+// themselves. The session is DirectDrawCreate's maker while it is open; every object it made
+// shares its state, so that one outliving the session still has records to write and a count to
+// leave.
 
 #include "ddraw/testing.h"
 
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "objects.h"
 #include "win32/platform.h"
 
 namespace ddraw::testing {
+
 namespace {
 
 struct Fault {
@@ -61,43 +65,44 @@ struct Faults {
     }
 };
 
-HRESULT make_directdraw(LPDIRECTDRAW* out);
+} // namespace
 
-// The testing layer of the platform context; the first use installs it.
-struct Installed {
-    Installed() { install_maker(make_directdraw); }
+struct Session::State final : Maker, std::enable_shared_from_this<State> {
+    HRESULT make(LPDIRECTDRAW* out) override;
+
     Faults faults;
-    // Outside Faults, so that reset() does not forget objects that still exist; shared with the
-    // objects, so that one outliving the context counts itself out of its own.
-    std::shared_ptr<int> live = std::make_shared<int>(0);
+    // Outside Faults, so that reset() does not forget objects that still exist.
+    int live = 0;
+    // What was in force when the session opened, and is again when it ends.
+    Maker* outer = nullptr;
 };
 
-Installed& installed() {
-    return win32::context_slot<Installed>();
-}
+namespace {
 
-// The faults in force.
-Faults& faults() {
-    return installed().faults;
-}
+using State = Session::State;
 
 // Runs call unless a result is scripted for method.
-template <class Call> HRESULT gated(Method method, Call&& call) {
-    HRESULT r = faults().take(method);
+template <class Call> HRESULT gated(State& state, Method method, Call&& call) {
+    HRESULT r = state.faults.take(method);
     return r == DD_OK ? call() : r;
 }
 
-// Counts the objects of class Base alive.
+// Counts the objects of class Base alive in their session, and keeps the session's state for
+// them.
 template <class Base> class Counted : public Base {
   public:
     template <class... Args>
-    explicit Counted(Args&&... args) : Base(std::forward<Args>(args)...), live_(installed().live) {
-        ++*live_;
+    explicit Counted(std::shared_ptr<State> state, Args&&... args)
+        : Base(std::forward<Args>(args)...), state_(std::move(state)) {
+        ++state_->live;
     }
-    ~Counted() override { --*live_; }
+    ~Counted() override { --state_->live; }
+
+  protected:
+    State& state() const { return *state_; }
 
   private:
-    std::shared_ptr<int> live_;
+    std::shared_ptr<State> state_;
 };
 
 class TestPalette final : public Counted<Palette> {
@@ -113,7 +118,7 @@ class TestSurface final : public Counted<Surface> {
                     DWORD flags) override {
         const HRESULT r = losing(
             Method::BltFast, [&] { return Surface::BltFast(x, y, source, source_rect, flags); });
-        faults().blts.push_back(
+        state().faults.blts.push_back(
             {this, x, y, source_rect ? *source_rect : RECT{0, 0, 0, 0}, flags, r});
         return r;
     }
@@ -122,8 +127,8 @@ class TestSurface final : public Counted<Surface> {
         const std::uint64_t at = win32::host().now_ms();
         const HRESULT r = losing(Method::Flip, [&] { return Surface::Flip(target, flags); });
         if (r == DD_OK) {
-            ++faults().flips;
-            faults().flip_times.push_back(at);
+            ++state().faults.flips;
+            state().faults.flip_times.push_back(at);
         }
         return r;
     }
@@ -134,23 +139,24 @@ class TestSurface final : public Counted<Surface> {
         return losing(Method::Lock, [&] { return Surface::Lock(rect, desc, flags, event); });
     }
     HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** attached) override {
-        return gated(Method::GetAttachedSurface,
+        return gated(state(), Method::GetAttachedSurface,
                      [&] { return Surface::GetAttachedSurface(caps, attached); });
     }
     HRESULT SetColorKey(DWORD flags, LPDDCOLORKEY key) override {
-        return gated(Method::SetColorKey, [&] { return Surface::SetColorKey(flags, key); });
+        return gated(state(), Method::SetColorKey,
+                     [&] { return Surface::SetColorKey(flags, key); });
     }
     HRESULT SetPalette(IDirectDrawPalette* palette) override {
-        return gated(Method::SetPalette, [&] { return Surface::SetPalette(palette); });
+        return gated(state(), Method::SetPalette, [&] { return Surface::SetPalette(palette); });
     }
     HRESULT Restore() override {
-        return gated(Method::Restore, [&] { return Surface::Restore(); });
+        return gated(state(), Method::Restore, [&] { return Surface::Restore(); });
     }
 
   private:
     // As gated; a scripted DDERR_SURFACELOST first loses the surfaces as losing the display does.
     template <class Call> HRESULT losing(Method method, Call&& call) {
-        const HRESULT r = gated(method, call);
+        const HRESULT r = gated(state(), method, call);
         if (r == DDERR_SURFACELOST && owner()) {
             owner()->lose_surfaces();
         }
@@ -160,83 +166,96 @@ class TestSurface final : public Counted<Surface> {
 
 class TestDirectDraw final : public Counted<DirectDraw> {
   public:
+    using Counted::Counted;
+
     HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
-        return gated(Method::SetCooperativeLevel,
+        return gated(state(), Method::SetCooperativeLevel,
                      [&] { return DirectDraw::SetCooperativeLevel(window, flags); });
     }
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits) override {
-        return gated(Method::SetDisplayMode,
+        return gated(state(), Method::SetDisplayMode,
                      [&] { return DirectDraw::SetDisplayMode(width, height, bits); });
     }
     HRESULT CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out,
                           IUnknown* outer) override {
-        return gated(Method::CreateSurface,
+        return gated(state(), Method::CreateSurface,
                      [&] { return DirectDraw::CreateSurface(desc, out, outer); });
     }
     HRESULT CreatePalette(DWORD flags, LPPALETTEENTRY table, IDirectDrawPalette** out,
                           IUnknown* outer) override {
-        return gated(Method::CreatePalette,
+        return gated(state(), Method::CreatePalette,
                      [&] { return DirectDraw::CreatePalette(flags, table, out, outer); });
     }
 
   private:
     std::unique_ptr<Surface> make_surface(raster::Surface pixels, DWORD caps) override {
-        return std::make_unique<TestSurface>(this, std::move(pixels), caps);
+        return std::make_unique<TestSurface>(state().shared_from_this(), this, std::move(pixels),
+                                             caps);
     }
-    Palette* make_palette(const PALETTEENTRY* entries) override { return new TestPalette(entries); }
+    Palette* make_palette(const PALETTEENTRY* entries) override {
+        return new TestPalette(state().shared_from_this(), entries);
+    }
 };
 
-HRESULT make_directdraw(LPDIRECTDRAW* out) {
-    return gated(Method::DirectDrawCreate, [&] {
-        *out = new TestDirectDraw();
+} // namespace
+
+HRESULT Session::State::make(LPDIRECTDRAW* out) {
+    return gated(*this, Method::DirectDrawCreate, [&] {
+        *out = new TestDirectDraw(shared_from_this());
         return DD_OK;
     });
 }
 
-} // namespace
-
-void fail_next(Method method, HRESULT result, int count, int skip) {
-    faults().scripted.push_back({method, result, count, skip});
+Session::Session() : state_(std::make_shared<State>()) {
+    state_->outer = set_maker(state_.get());
 }
 
-void set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mille) {
-    Faults& f = faults();
+Session::~Session() {
+    set_maker(state_->outer);
+}
+
+void Session::fail_next(Method method, HRESULT result, int count, int skip) {
+    state_->faults.scripted.push_back({method, result, count, skip});
+}
+
+void Session::set_random_faults(std::uint32_t seed, int lost_per_mille, int busy_per_mille) {
+    Faults& f = state_->faults;
     f.random = true;
     f.generator.seed(seed);
     f.lost_per_mille = lost_per_mille;
     f.busy_per_mille = busy_per_mille;
 }
 
-void reset() {
-    faults() = Faults{};
+void Session::reset() {
+    state_->faults = Faults{};
 }
 
-void clear_records() {
-    Faults& f = faults();
+void Session::clear_records() {
+    Faults& f = state_->faults;
     f.blts.clear();
     f.flips = 0;
     f.flip_times.clear();
     f.calls.clear();
 }
 
-const std::vector<Method>& calls() {
-    return faults().calls;
+const std::vector<Method>& Session::calls() const {
+    return state_->faults.calls;
 }
 
-const std::vector<BltCall>& blt_calls() {
-    return faults().blts;
+const std::vector<BltCall>& Session::blt_calls() const {
+    return state_->faults.blts;
 }
 
-int flip_count() {
-    return faults().flips;
+int Session::flip_count() const {
+    return state_->faults.flips;
 }
 
-const std::vector<std::uint64_t>& flip_times() {
-    return faults().flip_times;
+const std::vector<std::uint64_t>& Session::flip_times() const {
+    return state_->faults.flip_times;
 }
 
-int live_objects() {
-    return *installed().live;
+int Session::live_objects() const {
+    return state_->live;
 }
 
 } // namespace ddraw::testing
