@@ -38,50 +38,43 @@ inline double cpu_seconds() {
     return cpu_seconds(u);
 }
 
-// CPU seconds another running process has used so far, 0 when it cannot be read: the sum of
-// its threads' run times in nanoseconds from /proc/PID/task/*/schedstat (the clock ticks of
-// /proc/PID/stat are 10 ms, too coarse for a few seconds of a mostly idle program), else the
-// ticks.
-inline double process_cpu_seconds(pid_t pid) {
+// What the scheduler counted for another running process: its threads' run time and how many
+// times they were put on a processor (each wake-up is one).
+struct Sched {
+    double cpu_seconds = 0;
+    unsigned long long runs = 0;
+};
+
+// From /proc/PID/task/*/schedstat (nanoseconds: the clock ticks of /proc/PID/stat are 10 ms, too
+// coarse for a few seconds of a mostly idle program); zeros when it cannot be read.
+inline Sched process_sched(pid_t pid) {
+    Sched s;
     const std::string task = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* d = opendir(task.c_str())) {
-        unsigned long long ns = 0;
-        bool any = false;
-        while (const dirent* e = readdir(d)) {
-            if (e->d_name[0] < '0' || e->d_name[0] > '9')
-                continue;
-            FILE* f = std::fopen((task + "/" + e->d_name + "/schedstat").c_str(), "r");
-            if (!f)
-                continue;
-            unsigned long long run = 0;
-            if (std::fscanf(f, "%llu", &run) == 1) {
-                ns += run;
-                any = true;
-            }
-            std::fclose(f);
+    DIR* d = opendir(task.c_str());
+    if (!d)
+        return s;
+    unsigned long long ns = 0;
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        FILE* f = std::fopen((task + "/" + e->d_name + "/schedstat").c_str(), "r");
+        if (!f)
+            continue;
+        unsigned long long run = 0, waited = 0, runs = 0;
+        if (std::fscanf(f, "%llu %llu %llu", &run, &waited, &runs) == 3) {
+            ns += run;
+            s.runs += runs;
         }
-        closedir(d);
-        if (any)
-            return double(ns) * 1e-9;
+        std::fclose(f);
     }
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) {
-        return 0;
-    }
-    char buf[1024] = {};
-    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* p = std::strrchr(buf, ')');
-    if (!p) {
-        return 0;
-    }
-    unsigned long utime = 0, stime = 0;
-    // Fields after the command: state ppid pgrp session tty tpgid flags minflt cminflt majflt
-    // cmajflt utime stime.
-    std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    closedir(d);
+    s.cpu_seconds = double(ns) * 1e-9;
+    return s;
+}
+
+// CPU seconds another running process has used so far, 0 when it cannot be read.
+inline double process_cpu_seconds(pid_t pid) {
+    return process_sched(pid).cpu_seconds;
 }
 
 // Runs fn() in a child process and returns the Result it sends back (a value-initialised one
