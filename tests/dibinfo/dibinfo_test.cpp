@@ -1,14 +1,17 @@
 // dibinfo through its real executable: the command line, what it says of files that are no
 // pictures, and that it reads no more of a file than it needs to refuse it.
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -220,6 +223,52 @@ TEST_F(Dibinfo, SaysWhichHeaderFieldsItSetAside) {
                      "the end of the file: ignored)\n"
                      "colours.bmp: 2x2 8-bpp BI_RGB colours=256 (biClrUsed 4294967295: only the "
                      "first 256 colours taken)\n");
+}
+
+// What a command prints on standard output; empty when it fails.
+std::string output_of(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
+    }
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    return ::pclose(pipe) == 0 ? out : std::string();
+}
+
+// ImageMagick's RLE8 files pad each row to a multiple of 4 pixels with runs past its end: dibinfo
+// takes them, and their pixels are those of the same picture written uncompressed.
+TEST_F(Dibinfo, TakesTheRle8FilesImageMagickWrites) {
+    const auto decoded = [this](const std::string& name) {
+        const std::string file = slurp(at(name));
+        const raster::DibResult d = raster::decode_bmp_file(
+            std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+        return d ? bmp_test::rgb_bytes(d.dib->image) : std::vector<std::uint8_t>{};
+    };
+    for (const int width : {1, 5, 6, 7, 8, 301}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const std::string rle = "rle" + std::to_string(width) + ".bmp";
+        const std::string plain = "plain" + std::to_string(width) + ".bmp";
+        // A gradient along the rows, so that the columns differ.
+        const std::string picture = "convert -size 3x" + std::to_string(width) +
+                                    " gradient:red-blue -rotate 90 -colors 64 -type palette ";
+        ASSERT_EQ(output_of(picture + "-compress RLE bmp3:" + at(rle).string() + " && " + picture +
+                            "-compress None bmp3:" + at(plain).string() + " && echo made"),
+                  "made\n")
+            << "ImageMagick's convert is needed";
+        const ToolRun r = run({rle});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, rle + ": " + std::to_string(width) + "x3 8-bpp BI_RLE8 colours=256" +
+                             (width % 4 != 0 ? " (RLE8 runs into the rows' padding: the pixels "
+                                               "past each row dropped)\n"
+                                             : "\n"));
+        const std::vector<std::uint8_t> pixels = decoded(plain);
+        EXPECT_EQ(pixels.size(), std::size_t(width) * 3 * 3);
+        EXPECT_EQ(decoded(rle), pixels);
+    }
 }
 
 std::string corpus(const std::string& name) {

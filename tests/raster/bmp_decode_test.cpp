@@ -445,6 +445,17 @@ std::vector<ErrorCase> error_cases() {
          false, "RLE run past the edge"},
         {"RLE4 absolute run past the row", dib_of(rle4(4, 2, {0, 5, 0x12, 0x31, 0x20, 0, 0, 1})),
          false, "RLE run past the edge"},
+        {"RLE8 run past the row's padding", dib_of(rle8(5, 1, {9, 1, 0, 1})), false,
+         "RLE run past the edge"},
+        {"RLE8 run into the padding after a run to its end", dib_of(rle8(5, 1, {8, 1, 1, 2, 0, 1})),
+         false, "RLE run past the edge"},
+        {"RLE8 absolute run past the row's padding",
+         dib_of(rle8(6, 1, {0, 9, 1, 2, 3, 1, 2, 3, 1, 2, 3, 0, 0, 1})), false,
+         "RLE run past the edge"},
+        {"RLE4 run into what would be RLE8's padding", dib_of(rle4(5, 1, {8, 0x12, 0, 1})), false,
+         "RLE run past the edge"},
+        {"RLE delta from the padding", dib_of(rle8(5, 1, {7, 1, 0, 2, 0, 0, 0, 1})), false,
+         "RLE delta moves past the edge"},
         {"RLE delta past the right edge", dib_of(rle8(4, 2, {0, 2, 5, 0, 0, 1})), false,
          "RLE delta moves past the edge"},
         {"RLE delta past the last row", dib_of(rle8(4, 2, {0, 2, 0, 3, 0, 1})), false,
@@ -596,6 +607,34 @@ TEST(BmpRle, EscapesAndRuns) {
         EXPECT_EQ(indices(r.dib->image), c.rows);
         EXPECT_EQ(r.dib->colour_count, 4u);
     }
+}
+
+// ImageMagick pads every RLE8 row to a multiple of 4 pixels with runs past its end; other
+// readers drop what lies past the row, and so does the decoder, with a note.
+TEST(BmpRle, Rle8RunsIntoTheRowsPadding) {
+    constexpr char kNote[] = "RLE8 runs into the rows' padding: the pixels past each row dropped";
+    const RleCase cases[] = {
+        {"a run to the padding's end",
+         rle8(5, 2, {8, 1, 0, 0, 1, 2, 7, 3, 0, 1}),
+         {{2, 3, 3, 3, 3}, {1, 1, 1, 1, 1}}},
+        {"a run over one pixel of padding",
+         rle8(7, 1, {7, 2, 1, 0, 0, 1}),
+         {{2, 2, 2, 2, 2, 2, 2}}},
+        {"an absolute run into the padding", rle8(2, 1, {0, 4, 1, 2, 3, 3, 0, 1}), {{1, 2}}},
+        {"a run wholly in the padding", rle8(1, 1, {1, 2, 3, 1, 0, 1}), {{2}}},
+        {"the last row, without an end of bitmap", rle8(3, 1, {4, 3, 0, 0}), {{3, 3, 3}}},
+    };
+    for (const RleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DibResult r = raster::decode_dib(build_dib(c.layout));
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(indices(r.dib->image), c.rows);
+        EXPECT_EQ(r.dib->notes, std::vector<std::string>{kNote});
+    }
+    // A run that ends at the row's end is no clipping.
+    const DibResult exact = raster::decode_dib(build_dib(rle8(5, 1, {5, 1, 0, 1})));
+    ASSERT_TRUE(exact) << exact.error;
+    EXPECT_EQ(exact.dib->notes, std::vector<std::string>{});
 }
 
 // Pixels of a direct-colour picture as 0xRRGGBB, top row first.

@@ -4,8 +4,10 @@
 // Choices where the format leaves room:
 // - RLE pictures must be bottom-up; a top-down RLE picture is refused.
 // - An RLE run or delta that would leave the image is refused, not clipped, and so is an
-//   end-of-line past the last row. A stream that runs out before its end-of-bitmap is refused
-//   unless every row has already been ended.
+//   end-of-line past the last row. The one exception is an RLE8 run into the row's padding (up
+//   to the next multiple of 4 pixels), as ImageMagick writes rows of other widths: what lies
+//   past the row is dropped, with a note. A stream that runs out before its end-of-bitmap is
+//   refused unless every row has already been ended.
 // - A file's bfOffBits is used when it points past the headers (and masks) and inside the
 //   file; otherwise the pixels are taken to follow the colour table, and a note says so.
 // - A colour table of more than 256 entries (biClrUsed) is stepped over, only its first 256
@@ -346,17 +348,36 @@ void put_index(Surface& image, bool nibbles, int x, int y_from_bottom, std::uint
     b = (x & 1) ? std::uint8_t((b & 0xF0) | value) : std::uint8_t((b & 0x0F) | (value << 4));
 }
 
-std::string decode_rle(const Layout& l, std::span<const std::uint8_t> s, Surface& image) {
+std::string decode_rle(const Layout& l, std::span<const std::uint8_t> s, Surface& image,
+                       std::vector<std::string>& notes) {
     const bool nibbles = l.header.bit_count == 4;
     const std::int64_t width = l.width;
     const std::int64_t height = l.height;
+    // Where a run may end: the row, or for RLE8 the row with the padding of an uncompressed one.
+    const std::int64_t run_end = nibbles ? width : (width + 3) / 4 * 4;
     std::int64_t x = 0;
     std::int64_t y = 0; // rows counted from the bottom, as stored
+    bool clipped = false;
+    // Puts a run's pixels from x on, those in the padding past the row dropped.
+    const auto put_run = [&](int count, auto value_of) {
+        const int shown = int(std::clamp<std::int64_t>(width - x, 0, count));
+        for (int i = 0; i < shown; ++i) {
+            put_index(image, nibbles, int(x + i), int(y), value_of(i));
+        }
+        clipped = clipped || shown < count;
+        x += count;
+    };
+    const auto done = [&]() -> std::string {
+        if (clipped) {
+            notes.push_back("RLE8 runs into the rows' padding: the pixels past each row dropped");
+        }
+        return {};
+    };
     std::size_t pos = 0;
     for (;;) {
         if (s.size() < 2 || pos > s.size() - 2) {
             if (y >= height) {
-                return {};
+                return done();
             }
             return "RLE data ends before the end of the bitmap";
         }
@@ -364,15 +385,12 @@ std::string decode_rle(const Layout& l, std::span<const std::uint8_t> s, Surface
         const std::uint8_t code = s[pos + 1];
         pos += 2;
         if (count != 0) {
-            if (y >= height || x + count > width) {
+            if (y >= height || x + count > run_end) {
                 return "RLE run past the edge of the image";
             }
-            for (int i = 0; i < count; ++i) {
-                const std::uint8_t v =
-                    !nibbles ? code : std::uint8_t((i & 1) ? (code & 0x0F) : (code >> 4));
-                put_index(image, nibbles, int(x + i), int(y), v);
-            }
-            x += count;
+            put_run(count, [&](int i) {
+                return !nibbles ? code : std::uint8_t((i & 1) ? (code & 0x0F) : (code >> 4));
+            });
             continue;
         }
         switch (code) {
@@ -383,7 +401,7 @@ std::string decode_rle(const Layout& l, std::span<const std::uint8_t> s, Surface
             }
             continue;
         case 1: // end of bitmap
-            return {};
+            return done();
         case 2: { // delta
             if (pos > s.size() - 2) {
                 return "RLE data ends inside a delta";
@@ -401,16 +419,13 @@ std::string decode_rle(const Layout& l, std::span<const std::uint8_t> s, Surface
             if (bytes > s.size() - pos) {
                 return "RLE data ends inside an absolute run";
             }
-            if (y >= height || x + code > width) {
+            if (y >= height || x + code > run_end) {
                 return "RLE run past the edge of the image";
             }
-            for (int i = 0; i < code; ++i) {
+            put_run(code, [&](int i) {
                 const std::uint8_t byte = s[pos + std::size_t(nibbles ? i / 2 : i)];
-                const std::uint8_t v =
-                    !nibbles ? byte : std::uint8_t((i & 1) ? (byte & 0x0F) : (byte >> 4));
-                put_index(image, nibbles, int(x + i), int(y), v);
-            }
-            x += code;
+                return !nibbles ? byte : std::uint8_t((i & 1) ? (byte & 0x0F) : (byte >> 4));
+            });
             pos += bytes + (bytes & 1);
             continue;
         }
@@ -509,7 +524,7 @@ DibResult decode(std::span<const std::uint8_t> b, std::optional<std::uint32_t> o
     const auto pixels = b.subspan(std::size_t(p.pixel_start));
     const auto compression = DibCompression(l.header.compression);
     std::string why = compression == DibCompression::Rle8 || compression == DibCompression::Rle4
-                          ? decode_rle(l, pixels, dib.image)
+                          ? decode_rle(l, pixels, dib.image, dib.notes)
                           : decode_plain(l, pixels, dib.image);
     if (!why.empty()) {
         return fail(std::move(why));
