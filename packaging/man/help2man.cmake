@@ -1,9 +1,10 @@
 # Writes one gzip-compressed man page from a built executable's own --help and --version, so the
 # page lists exactly the options the program has:
-#   cmake -DPROGRAM=EXE -DINCLUDE=FILE.h2m -DSECTION=6 -DOUTPUT=NAME.6.gz
-#         [-DVERSION=X.Y.Z] -DHELP2MAN=help2man -DGZIP=gzip -P help2man.cmake
-# VERSION is for a program without --version. Without a [NAME] section in the include file, the
-# name line comes from the first line of --help ("name: what it is.").
+#   cmake -DPROGRAM=EXE -DINCLUDE=FILE.h2m [-DSHARED=FILE.h2m] -DSECTION=6 -DOUTPUT=NAME.6.gz
+#         -DHELP2MAN=help2man -DGZIP=gzip -P help2man.cmake
+# SHARED holds the sections that several pages have in common; they follow INCLUDE's.
+# Without a [NAME] section in the include file, the name line comes from the first line of
+# --help ("name: what it is.").
 cmake_minimum_required(VERSION 3.25)
 foreach(var PROGRAM INCLUDE SECTION OUTPUT HELP2MAN GZIP)
   if(NOT DEFINED ${var})
@@ -12,6 +13,9 @@ foreach(var PROGRAM INCLUDE SECTION OUTPUT HELP2MAN GZIP)
 endforeach()
 
 set(args --no-info --section=${SECTION} --include=${INCLUDE})
+if(DEFINED SHARED)
+  list(APPEND args --include=${SHARED})
+endif()
 file(STRINGS ${INCLUDE} include_lines)
 if(NOT "[NAME]" IN_LIST include_lines)
   execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
@@ -19,9 +23,6 @@ if(NOT "[NAME]" IN_LIST include_lines)
     message(FATAL_ERROR "${PROGRAM} --help: no first line 'name: what it is.' (status ${status})")
   endif()
   list(APPEND args "--name=${CMAKE_MATCH_2}")
-endif()
-if(DEFINED VERSION)
-  list(APPEND args "--version-string=${VERSION}")
 endif()
 
 get_filename_component(page ${OUTPUT} NAME_WLE)

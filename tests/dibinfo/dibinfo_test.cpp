@@ -38,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUsage[] = "usage: dibinfo [-h] [--] FILE...\n";
+constexpr char kUsage[] = "usage: dibinfo [-h] [--version] [--] FILE...\n";
 
 struct ToolRun {
     std::string out, err;
@@ -143,6 +143,7 @@ TEST_F(Dibinfo, CommandLine) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(kUsage, 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--help"), std::string::npos);
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_EQ(help.err, "");
 
     struct Case {
@@ -154,6 +155,8 @@ TEST_F(Dibinfo, CommandLine) {
         {{}, 2, "", kUsage},
         {{"-h"}, 0, help.out, ""},
         {{"good.bmp", "--help"}, 0, help.out, ""},
+        {{"--version"}, 0, "dibinfo (Starfall) " STARFALL_VERSION "\n", ""},
+        {{"good.bmp", "--version"}, 0, "dibinfo (Starfall) " STARFALL_VERSION "\n", ""},
         {{"-x"}, 2, "", std::string("dibinfo: unknown option -x\n") + kUsage},
         {{"good.bmp", "--frob"}, 2, "", std::string("dibinfo: unknown option --frob\n") + kUsage},
         {{"--"}, 2, "", kUsage},

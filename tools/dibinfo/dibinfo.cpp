@@ -27,12 +27,13 @@ namespace {
 // Larger files are refused unread: no picture the decoder accepts needs this much.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t(1) << 30;
 
-constexpr char kUsage[] = "usage: dibinfo [-h] [--] FILE...\n";
+constexpr char kUsage[] = "usage: dibinfo [-h] [--version] [--] FILE...\n";
 constexpr char kHelp[] =
     "Prints the size, depth, compression and colour count of each BMP file, or why it is\n"
     "refused, one line a file.\n"
     "\n"
     "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
     "  --          end of options: every argument after it is a file\n"
     "\n"
     "Exit status: 0 when every file decodes, 1 when one does not, 2 on a usage error.\n";
@@ -178,6 +179,9 @@ int main(int argc, char** argv) {
             options_done = true;
         } else if (arg == "-h" || arg == "--help") {
             std::cout << kUsage << '\n' << kHelp;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "dibinfo (Starfall) " STARFALL_VERSION "\n";
             return 0;
         } else {
             std::cerr << "dibinfo: unknown option " << arg << '\n' << kUsage;
