@@ -36,9 +36,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/damage.h"
 #include "common/process.h"
 #include "common/report.h"
+#include "support/screen_count.h"
 #include "xvfb.h"
 
 namespace {
@@ -58,7 +58,7 @@ struct Run {
     double cpu = 0, server = 0; // % of a core over the span
     double wakeups = 0;         // a second
     double peak_mb = 0;
-    bench::ScreenCount screen;
+    support::ScreenCount screen;
 };
 
 std::string read_file(const std::string& path) {
@@ -130,7 +130,8 @@ pid_t spawn(const std::vector<std::string>& args) {
 
 // Starts the program just after the count restarts, measures it over [kSettle, kSettle +
 // seconds) and ends it; nothing when it did not last.
-std::optional<Run> run(const Program& p, bench::DamageWatch& watch, pid_t server, double seconds) {
+std::optional<Run> run(const Program& p, support::DamageWatch& watch, pid_t server,
+                       double seconds) {
     watch.restart();
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = spawn(p.argv);
@@ -187,7 +188,7 @@ double med(const std::vector<double>& v) {
 // second are both within this share of the program's.
 constexpr double kMatch = 0.15;
 
-bool matches(const bench::ScreenCount& program, const bench::ScreenCount& base) {
+bool matches(const support::ScreenCount& program, const support::ScreenCount& base) {
     const auto near = [](double a, double b) { return b > 0 && std::abs(a - b) <= kMatch * b; };
     return near(base.mpx_per_second(), program.mpx_per_second()) &&
            near(base.updates_per_second(), program.updates_per_second());
@@ -210,7 +211,7 @@ bool at_size(int w, int h, int rounds, const std::vector<Program>& peers,
     }
     bench::use_x_display();
     pin(x.pid(), cores().server);
-    bench::DamageWatch watch;
+    support::DamageWatch watch;
     if (!watch.ok()) {
         std::fprintf(stderr, "no DAMAGE on the X server\n");
         return false;
@@ -240,7 +241,7 @@ bool at_size(int w, int h, int rounds, const std::vector<Program>& peers,
                 continue;
             const Ours& o = *std::find_if(ours.begin(), ours.end(),
                                           [&](const Ours& c) { return p.name == c.name; });
-            const bench::ScreenCount& seen = got->screen;
+            const support::ScreenCount& seen = got->screen;
             Program base{std::string(o.name) + " baseline", Kind::Baseline, {BARE_SDL}};
             base.argv.insert(base.argv.end(), o.base_args.begin(), o.base_args.end());
             char arg[64];
@@ -318,7 +319,7 @@ int starts_only(int w, int h, int n, const std::vector<std::string>& args) {
         return 1;
     bench::use_x_display();
     pin(x.pid(), cores().server);
-    bench::DamageWatch watch;
+    support::DamageWatch watch;
     if (!watch.ok())
         return 1;
     std::vector<double> ms;

@@ -1,4 +1,4 @@
-#include "common/damage.h"
+#include "support/screen_count.h"
 
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-namespace bench {
+namespace support {
 
 double monotonic_ns() {
     timespec ts{};
@@ -164,4 +164,4 @@ ScreenCount DamageWatch::count() const {
     return c;
 }
 
-} // namespace bench
+} // namespace support

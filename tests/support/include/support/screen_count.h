@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace bench {
+namespace support {
 
 struct ScreenCount {
     double seconds = 0;       // how long the count ran
@@ -50,4 +50,4 @@ class DamageWatch {
 // CLOCK_MONOTONIC in nanoseconds.
 double monotonic_ns();
 
-} // namespace bench
+} // namespace support
