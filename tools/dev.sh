@@ -16,8 +16,9 @@ Commands:
   build         install what building needs and build everything, tests and benchmarks included
   test          install what testing needs, build, and run every test (also under ASan/UBSan)
   bench         build and run the benchmarks
-  package       build, then make the Debian package build/starfall_VERSION-1_ARCH.deb and
-                check it with lintian
+  package       install what building needs, build the Debian packages as Debian builds its
+                own (in build-deb/: hardening flags, dates from the last commit) and check
+                them with lintian: build/starfall_VERSION_ARCH.deb, build/dibinfo_VERSION_ARCH.deb
   fuzz [SECS]   fuzz the BMP decoder on every core for SECS seconds (default 60)
   help          show this text
 
@@ -132,13 +133,11 @@ bench)
     fi
     ;;
 package)
-    install_packages "${test_packages[@]}"
-    build_main
-    rm -f build/starfall_*.deb
-    (cd build && cpack -G DEB >/dev/null)
-    deb=$(echo build/starfall_*.deb)
-    lintian --fail-on error "$deb"
-    echo "$deb"
+    # What building needs, and lintian (listed with the test packages) to check the result.
+    install_packages "${run_packages[@]}" <(grep -x lintian tools/debian-packages-test.txt)
+    JOBS=$jobs packaging/deb.sh . build-deb build >/dev/null
+    lintian --fail-on warning build/starfall_*.deb build/dibinfo_*.deb
+    ls build/starfall_*.deb build/dibinfo_*.deb
     ;;
 fuzz)
     install_packages "${test_packages[@]}"

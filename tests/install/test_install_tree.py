@@ -24,6 +24,7 @@ EXPECTED = sorted(
     + [f"share/applications/{p}.desktop" for p in GAMES]
     + [f"share/icons/hicolor/{s}x{s}/apps/{p}.png" for p in GAMES for s in (48, 256)]
     + [f"share/man/man6/{p}.6.gz" for p in GAMES]
+    + [f"share/metainfo/example.c_seed_7192d3f5.{p}.metainfo.xml" for p in GAMES]
     + [f"share/xscreensaver/config/{p}.xml" for p in GAMES])
 
 
@@ -79,6 +80,8 @@ class InstallTree(unittest.TestCase):
                 command, _, args = fields["Exec"].partition(" ")
                 self.assertEqual(command, p)
                 self.assertEqual(fields["Icon"], p)
+                # Menus file them under Games.
+                self.assertIn("Game", fields["Categories"].split(";"))
                 self.assertLessEqual(option_names(args), options_of(self.path(f"games/{p}")))
 
     def test_screensaver_settings_parse_and_name_real_options(self):
@@ -139,10 +142,24 @@ class InstallTree(unittest.TestCase):
                     width, height, depth, colour = struct.unpack(">IIBB", head[16:26])
                     self.assertEqual((width, height, depth, colour), (size, size, 8, 6))
 
-    def test_documents_are_the_projects(self):
-        for name in ("README.md", "LICENSE"):
+    def test_software_centres_read_the_metainfo(self):
+        for p in GAMES:
+            with self.subTest(program=p):
+                path = self.path(f"share/metainfo/example.c_seed_7192d3f5.{p}.metainfo.xml")
+                check = subprocess.run(["appstreamcli", "validate", "--no-net", path],
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                self.assertEqual(check.returncode, 0, check.stdout)
+                root = ET.parse(path).getroot()
+                self.assertEqual(root.findtext("id"), f"example.c_seed_7192d3f5.{p}")
+                launchable = root.findtext("launchable[@type='desktop-id']")
+                self.assertTrue(os.path.exists(self.path(f"share/applications/{launchable}")))
+                self.assertEqual(root.findtext("provides/binary"), p)
+                self.assertIn("Game", [c.text for c in root.iter("category")])
+
+    def test_documents_are_the_users_readme_and_the_licence(self):
+        for name, source in (("README.md", "packaging/README.user.md"), ("LICENSE", "LICENSE")):
             with open(self.path(f"share/doc/starfall/{name}"), "rb") as a, \
-                    open(os.path.join(SOURCE, name), "rb") as b:
+                    open(os.path.join(SOURCE, source), "rb") as b:
                 self.assertEqual(a.read(), b.read(), name)
 
 

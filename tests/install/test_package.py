@@ -1,30 +1,43 @@
-"""The Debian package: `cpack -G DEB` makes it with its fields, files and dependencies, and
-lintian finds no error in it.
+"""The Debian packages as `tools/dev.sh package` makes them (packaging/deb.sh): their fields,
+files and dependencies, hardened and stripped binaries, every file dated from the last commit so
+that packaging the same build again gives the same bytes, and lintian clean at its default level.
 
 Usage: test_package.py build|lintian BUILD_DIR PACKAGE_DIR VERSION SOURCE_DIR
-`build` makes the package in PACKAGE_DIR (the other package tests use it) and checks it.
+`build` builds the packages into PACKAGE_DIR (the other package tests use them) and checks them.
 """
 
 import glob
 import gzip
+import io
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 
 STEP, VERSION = sys.argv[1], sys.argv[4]
 BUILD, PACKAGE_DIR, SOURCE = (os.path.abspath(p) for p in (sys.argv[2], sys.argv[3], sys.argv[5]))
+DEB_BUILD = PACKAGE_DIR + "-build"
 GAMES = ["glimmer", "skiff", "reel"]
+ARCH = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE, check=True,
+                      text=True).stdout.strip()
+# Info-level findings the packages may not have either: unhardened or unstripped binaries, or a
+# tool among the games. dibinfo makes no call that the compiler could not check as it built it,
+# so it has no fortified ones to show, which lintian reports as the info it is.
+FORBIDDEN_INFO = {"hardening-no-bindnow", "hardening-no-relro", "hardening-no-pie",
+                  "binary-has-unneeded-section", "unstripped-binary-or-object",
+                  "package-section-games-but-has-usr-bin"}
+FORTIFIED = [f"usr/games/{p}" for p in GAMES]
 
 
-def the_package():
-    debs = glob.glob(os.path.join(PACKAGE_DIR, "*.deb"))
-    if len(debs) != 1:
-        raise AssertionError(f"expected one package in {PACKAGE_DIR}, found {debs}")
-    return debs[0]
+def package(name):
+    path = os.path.join(PACKAGE_DIR, f"{name}_{VERSION}_{ARCH}.deb")
+    if not os.path.exists(path):
+        raise AssertionError(f"no {path}; found {os.listdir(PACKAGE_DIR)}")
+    return path
 
 
 def field(deb, name):
@@ -32,95 +45,191 @@ def field(deb, name):
                           text=True).stdout.strip()
 
 
+def members(deb):
+    """{path: TarInfo} of the package's files and folders."""
+    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE,
+                          check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+        return {m.name.removeprefix("./").rstrip("/"): m for m in tar.getmembers()}
+
+
+def last_commit_time():
+    return int(subprocess.run(["git", "-C", SOURCE, "log", "-1", "--format=%ct"],
+                              stdout=subprocess.PIPE, check=True, text=True).stdout)
+
+
+def expected_files():
+    starfall = (
+        [f"usr/games/{p}" for p in GAMES]
+        + [f"usr/share/man/man6/{p}.6.gz" for p in GAMES]
+        + [f"usr/share/applications/{p}.desktop" for p in GAMES]
+        + [f"usr/share/icons/hicolor/{s}x{s}/apps/{p}.png" for p in GAMES for s in (48, 256)]
+        + [f"usr/share/metainfo/example.c_seed_7192d3f5.{p}.metainfo.xml" for p in GAMES]
+        + [f"usr/share/xscreensaver/config/{p}.xml" for p in GAMES]
+        + [f"usr/share/doc/starfall/{d}" for d in ("README.md", "copyright", "changelog.gz")])
+    dibinfo = ["usr/bin/dibinfo", "usr/share/man/man1/dibinfo.1.gz"] + [
+        f"usr/share/doc/dibinfo/{d}" for d in ("copyright", "changelog.gz")]
+    return {"starfall": sorted(starfall), "dibinfo": sorted(dibinfo)}
+
+
 class PackageBuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         shutil.rmtree(PACKAGE_DIR, ignore_errors=True)
-        os.makedirs(PACKAGE_DIR)
-        run = subprocess.run(["cpack", "-G", "DEB", "-B", PACKAGE_DIR,
-                              "--config", os.path.join(BUILD, "CPackConfig.cmake")],
-                             cwd=BUILD, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        run = subprocess.run([os.path.join(SOURCE, "packaging", "deb.sh"), SOURCE, DEB_BUILD,
+                              PACKAGE_DIR], env=dict(os.environ, JOBS="4"),
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if run.returncode != 0:
-            raise AssertionError("cpack failed:\n" + run.stdout)
-        shutil.rmtree(os.path.join(PACKAGE_DIR, "_CPack_Packages"), ignore_errors=True)
-        cls.deb = the_package()
-        arch = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE,
-                              check=True, text=True).stdout.strip()
-        cls.expected_name = f"starfall_{VERSION}-1_{arch}.deb"
+            raise AssertionError("packaging/deb.sh failed:\n" + run.stdout)
+        cls.debs = {name: package(name) for name in ("starfall", "dibinfo")}
+
+    def test_only_the_two_packages(self):
+        self.assertEqual(sorted(os.listdir(PACKAGE_DIR)),
+                         sorted(os.path.basename(d) for d in self.debs.values()))
 
     def test_fields(self):
-        self.assertEqual(os.path.basename(self.deb), self.expected_name)
-        self.assertEqual(field(self.deb, "Package"), "starfall")
-        self.assertEqual(field(self.deb, "Version"), f"{VERSION}-1")
-        self.assertEqual(field(self.deb, "Section"), "games")
-        self.assertEqual(field(self.deb, "Priority"), "optional")
-        self.assertRegex(field(self.deb, "Maintainer"), r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
-        synopsis, *body = field(self.deb, "Description").split("\n")
-        self.assertLess(len(synopsis), 80)
-        self.assertGreater(len(body), 3)
+        sections = {"starfall": "games", "dibinfo": "graphics"}
+        if os.environ.get("DEBFULLNAME") and os.environ.get("DEBEMAIL"):
+            maintainer = f"{os.environ['DEBFULLNAME']} <{os.environ['DEBEMAIL']}>"
+        else:
+            maintainer = subprocess.run(["git", "-C", SOURCE, "log", "-1", "--format=%an <%ae>"],
+                                        stdout=subprocess.PIPE, check=True, text=True).stdout.strip()
+        for name, deb in self.debs.items():
+            with self.subTest(package=name):
+                self.assertEqual(field(deb, "Package"), name)
+                # The project packages itself: a native version, without a Debian revision.
+                self.assertEqual(field(deb, "Version"), VERSION)
+                self.assertEqual(field(deb, "Source"), "starfall")
+                self.assertEqual(field(deb, "Section"), sections[name])
+                self.assertEqual(field(deb, "Priority"), "optional")
+                self.assertEqual(field(deb, "Maintainer"), maintainer)
+                self.assertRegex(maintainer, r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
+                synopsis, *body = field(deb, "Description").split("\n")
+                self.assertLess(len(synopsis), 80)
+                self.assertGreater(len(body), 3)
 
-    def test_depends_come_from_the_binaries_and_name_the_fonts(self):
-        depends = [d.strip() for d in field(self.deb, "Depends").split(",")]
-        self.assertIn("fonts-liberation2 | fonts-dejavu-core", depends)
-        # dpkg-shlibdeps found what the executables link, with versions.
-        names = {d.split()[0]: d for d in depends}
+    def test_depends_come_from_the_binaries(self):
+        depends = {}
+        for name, deb in self.debs.items():
+            listed = [d.strip() for d in field(deb, "Depends").split(",")]
+            depends[name] = {d.split()[0]: d for d in listed}
+        self.assertIn("fonts-liberation2", depends["starfall"])
+        self.assertEqual(depends["starfall"]["fonts-liberation2"],
+                         "fonts-liberation2 | fonts-dejavu-core")
         for lib in ("libc6", "libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libstdc++6"):
-            self.assertIn(lib, names)
-        self.assertRegex(names["libsdl2-2.0-0"], r"\(>= [0-9.]+\)")
+            self.assertIn(lib, depends["starfall"])
+        self.assertRegex(depends["starfall"]["libsdl2-2.0-0"], r"\(>= [0-9.]+\)")
+        # The tool needs none of the games' libraries.
+        self.assertIn("libc6", depends["dibinfo"])
+        for lib in ("libsdl2-2.0-0", "libfreetype6", "fonts-liberation2"):
+            self.assertNotIn(lib, depends["dibinfo"])
 
-    def test_files_and_their_owners(self):
-        listing = subprocess.run(["dpkg-deb", "-c", self.deb], stdout=subprocess.PIPE, check=True,
-                                 text=True).stdout.splitlines()
-        files = {}
-        for line in listing:
-            mode, owner, _size, _date, _time, path = line.split(None, 5)
-            self.assertEqual(owner, "root/root", line)
-            if not mode.startswith("d"):
-                files[path.removeprefix("./")] = mode
-        for p in GAMES:
-            self.assertEqual(files.get(f"usr/games/{p}"), "-rwxr-xr-x", p)
-            self.assertIn(f"usr/share/man/man6/{p}.6.gz", files)
-            self.assertIn(f"usr/share/xscreensaver/config/{p}.xml", files)
-        self.assertEqual(files.get("usr/bin/dibinfo"), "-rwxr-xr-x")
-        for doc in ("copyright", "changelog.Debian.gz", "README.md"):
-            self.assertIn(f"usr/share/doc/starfall/{doc}", files)
-        # The licence is in the copyright file, not a second time beside it.
-        self.assertNotIn("usr/share/doc/starfall/LICENSE", files)
+    def test_files_owners_and_dates(self):
+        when = last_commit_time()
+        for name, deb in self.debs.items():
+            with self.subTest(package=name):
+                entries = members(deb)
+                files = sorted(p for p, m in entries.items() if not m.isdir())
+                self.assertEqual(files, expected_files()[name])
+                for path, m in entries.items():
+                    self.assertEqual((m.uname, m.gname), ("root", "root"), path)
+                    self.assertEqual(m.mtime, when, f"{path} is not dated from the last commit")
+                    executable = path.startswith(("usr/games/", "usr/bin/"))
+                    self.assertEqual(m.mode, 0o755 if executable or m.isdir() else 0o644, path)
+
+    def test_packaging_again_gives_the_same_bytes(self):
+        # Every file cpack takes is made newer; the dates inside come from the commit, not them.
+        for folder in ("bin", "packaging"):
+            for root, _, names in os.walk(os.path.join(DEB_BUILD, folder)):
+                for n in names:
+                    os.utime(os.path.join(root, n))
+        with tempfile.TemporaryDirectory(dir=os.path.dirname(PACKAGE_DIR)) as again:
+            subprocess.run(["cpack", "-G", "DEB", "-B", again, "--config",
+                            os.path.join(DEB_BUILD, "CPackConfig.cmake")],
+                           env=dict(os.environ, SOURCE_DATE_EPOCH=str(last_commit_time())),
+                           stdout=subprocess.DEVNULL, check=True)
+            for deb in self.debs.values():
+                with open(deb, "rb") as a, open(os.path.join(again, os.path.basename(deb)),
+                                                "rb") as b:
+                    self.assertEqual(a.read(), b.read(), os.path.basename(deb))
+
+    def test_binaries_are_stripped_and_hardened(self):
+        with tempfile.TemporaryDirectory() as root:
+            for deb in self.debs.values():
+                subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+            for binary in [f"usr/games/{p}" for p in GAMES] + ["usr/bin/dibinfo"]:
+                with self.subTest(binary=binary):
+                    path = os.path.join(root, binary)
+                    sections = subprocess.run(["readelf", "-W", "-S", path], check=True,
+                                              stdout=subprocess.PIPE, text=True).stdout
+                    names = set(re.findall(r"\]\s+(\.\S+)", sections))
+                    self.assertFalse({".comment", ".symtab"} & names, names)
+                    self.assertFalse([n for n in names if n.startswith(".debug")], names)
+                    dynamic = subprocess.run(["readelf", "-W", "-d", "-l", path], check=True,
+                                             stdout=subprocess.PIPE, text=True).stdout
+                    self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW")
+                    self.assertIn("GNU_RELRO", dynamic)
+                    symbols = subprocess.run(["readelf", "-W", "--dyn-syms", path], check=True,
+                                             stdout=subprocess.PIPE, text=True).stdout
+                    self.assertIn("__stack_chk_fail", symbols)
+                    if binary in FORTIFIED:
+                        self.assertRegex(symbols, r"__(?!stack)\w+_chk\b", "no fortified calls")
+        # Built with every flag Debian builds its own packages with.
+        with open(os.path.join(DEB_BUILD, "CMakeCache.txt")) as f:
+            cache = f.read()
+        for flag in ("-D_FORTIFY_SOURCE=2", "-fstack-protector-strong", "-O2"):
+            self.assertRegex(cache, rf"CMAKE_CXX_FLAGS:STRING=.*{flag}")
+        self.assertRegex(cache, r"CMAKE_EXE_LINKER_FLAGS:STRING=.*-z,relro.*-z,now")
 
     def test_changelog_and_copyright(self):
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            licence = f.read()
+        body = licence.split("\n\n", 2)[2]
+        for name, deb in self.debs.items():
+            with self.subTest(package=name), tempfile.TemporaryDirectory() as root:
+                subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+                doc = os.path.join(root, "usr/share/doc", name)
+                with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as f:
+                    first = f.readline()
+                # The newest entry is this version, or the package says what it is not.
+                self.assertRegex(first, rf"^starfall \({re.escape(VERSION)}\) ")
+                with open(os.path.join(doc, "copyright")) as f:
+                    copyright_text = f.read()
+                self.assertTrue(copyright_text.startswith(
+                    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+                self.assertIn("Copyright: 2026 The Starfall developers\n", copyright_text)
+                # Every line of the licence text is there, as a field continuation line.
+                for line in body.strip().splitlines():
+                    self.assertIn("\n " + line if line else "\n .", copyright_text)
+
+    def test_the_readme_is_the_users(self):
         with tempfile.TemporaryDirectory() as root:
-            subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
-            doc = os.path.join(root, "usr/share/doc/starfall")
-            with gzip.open(os.path.join(doc, "changelog.Debian.gz"), "rt") as f:
-                first = f.readline()
-            # The newest entry is this version, or the package says what it is not.
-            self.assertRegex(first, rf"^starfall \({re.escape(VERSION)}-1\) ")
-            with open(os.path.join(doc, "copyright")) as f:
-                copyright_text = f.read()
-            with open(os.path.join(SOURCE, "LICENSE")) as f:
-                licence = f.read()
-            self.assertTrue(copyright_text.startswith(
-                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
-            self.assertIn("Copyright: 2026 The Starfall developers\n", copyright_text)
-            # Every line of the licence text is there, as a field continuation line.
-            body = licence.split("\n\n", 2)[2]
-            for line in body.strip().splitlines():
-                self.assertIn("\n " + line if line else "\n .", copyright_text)
-            # Stripped executables: no debug sections in a package.
-            out = subprocess.run(["file", "-b", os.path.join(root, "usr/games/skiff")],
-                                 stdout=subprocess.PIPE, check=True, text=True).stdout
-            self.assertIn("stripped", out)
-            self.assertNotIn("not stripped", out)
+            subprocess.run(["dpkg-deb", "-x", self.debs["starfall"], root], check=True)
+            with open(os.path.join(root, "usr/share/doc/starfall/README.md")) as f:
+                readme = f.read()
+        with open(os.path.join(SOURCE, "packaging", "README.user.md")) as f:
+            self.assertEqual(readme, f.read())
+        for developers_only in ("tools/dev.sh", "ctest", "cmake", "build/bin"):
+            self.assertNotIn(developers_only, readme)
 
 
 class Lintian(unittest.TestCase):
-    def test_no_errors(self):
-        deb = the_package()
-        run = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", deb],
+    def test_clean_at_the_default_level_without_overrides(self):
+        debs = [package(name) for name in ("starfall", "dibinfo")]
+        for deb in debs:
+            listing = subprocess.run(["dpkg-deb", "-c", deb], stdout=subprocess.PIPE, check=True,
+                                     text=True).stdout
+            self.assertNotIn("lintian/overrides", listing)
+        run = subprocess.run(["lintian", "--fail-on", "warning", "--info", "--show-overrides",
+                              "--tag-display-limit", "0", *debs],
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         print(run.stdout)
-        errors = [line for line in run.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [])
+        findings = [line for line in run.stdout.splitlines() if re.match(r"[EWO]: ", line)]
+        self.assertEqual(findings, [])
+        info = [line.split()[2:] for line in run.stdout.splitlines() if line.startswith("I: ")]
+        self.assertFalse({tag for tag, *_ in info} & FORBIDDEN_INFO, run.stdout)
+        unfortified = {where for tag, *where in info if tag == "hardening-no-fortify-functions"}
+        self.assertFalse(unfortified & {f"[{b}]" for b in FORTIFIED}, run.stdout)
         self.assertEqual(run.returncode, 0, run.stdout)
 
 

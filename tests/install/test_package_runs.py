@@ -48,7 +48,7 @@ def background_match(shot, expected):
 
 class PackagedSkiff(unittest.TestCase):
     def test_runs_from_the_unpacked_package_and_ends_on_click(self):
-        debs = glob.glob(os.path.join(PACKAGE_DIR, "*.deb"))
+        debs = glob.glob(os.path.join(PACKAGE_DIR, "starfall_*.deb"))
         self.assertEqual(len(debs), 1, debs)
         expected = background_rgb()
         with tempfile.TemporaryDirectory(prefix="starfall-deb-") as root:
