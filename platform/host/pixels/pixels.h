@@ -89,7 +89,7 @@ class FrameScaler {
     const std::uint8_t* scaled_row(int sy, int x0, int x1, std::uint8_t* into = nullptr);
     void convert_row(int sy, int s0, int s1);
 
-    bool avx2_ = false;
+    [[maybe_unused]] bool avx2_ = false; // no such kernels off x86-64
 
     // The sizes planned for, and what they need.
     int src_w_ = 0, src_h_ = 0, dst_w_ = 0, dst_h_ = 0;

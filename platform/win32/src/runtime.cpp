@@ -15,12 +15,14 @@ long next_value() {
 
 } // namespace
 
-extern "C" void srand(unsigned seed) noexcept {
+// Declared as the C library declares them: glibc says they do not throw, musl (the web build's)
+// says nothing, and a second declaration must say what the first did.
+extern "C" void srand(unsigned seed) noexcept(noexcept(std::srand(0u))) {
     auto& c = win32::detail::ctx();
     c.random_state = c.fixed_seed ? *c.fixed_seed : seed;
 }
 
-extern "C" int rand() noexcept {
+extern "C" int rand() noexcept(noexcept(std::rand())) {
     return int(next_value());
 }
 
