@@ -12,40 +12,14 @@
 
 #include "host/scripted.h"
 #include "input_script.h"
-#include "pixels.h"
 #include "png/png.h"
-#include "raster/blit.h"
+#include "shown_screen.h"
 #include "win32/platform.h"
 
 namespace startup {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// What the recorded screen shows now: the newest window's shown pixels at its place, or an
-// exclusive frame scaled onto the screen as a display shows it (in `mode`, through `scaler`);
-// black elsewhere. A window that covers the screen is its own picture; anything else is
-// composed into `screen`.
-const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface& screen,
-                                    host::detail::FrameScaler& scaler, host::ScaleMode mode) {
-    const host::WindowId id = h.newest_window();
-    const auto* state = id ? h.window(id) : nullptr;
-    const raster::Surface* shown =
-        state && state->shown && !state->exclusive ? h.screen(id) : nullptr;
-    if (shown && state->x == 0 && state->y == 0 && shown->width() == screen.width() &&
-        shown->height() == screen.height())
-        return *shown;
-    raster::fill(screen, screen.bounds(), 0);
-    if (shown)
-        raster::blit(screen, state->x, state->y, *shown, shown->bounds(), raster::Rop::SrcCopy);
-    if (state && state->shown && state->exclusive && !h.last_exclusive_frame().empty()) {
-        const raster::Surface& frame = h.last_exclusive_frame();
-        const raster::Rect fit = host::detail::fit_frame(frame.width(), frame.height(),
-                                                         screen.width(), screen.height(), mode);
-        scaler.scale(screen.data(), screen.stride(), fit, frame, mode);
-    }
-    return screen;
-}
 
 class Progress {
   public:
@@ -141,7 +115,7 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
     h.on_clock = [&](std::uint64_t from, std::uint64_t to) {
         (void)from;
         const raster::Surface* picture = nullptr;
-        while (taken < total && std::uint64_t(taken) * 1000 < to * std::uint64_t(options.fps)) {
+        while (taken < total && frame_due(taken, to, options.fps)) {
             if (!picture)
                 picture = &shown_screen(h, screen, scaler, options.scale);
             if (series) {

@@ -1,0 +1,28 @@
+#include "shown_screen.h"
+
+#include "raster/blit.h"
+
+namespace startup {
+
+const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface& screen,
+                                    host::detail::FrameScaler& scaler, host::ScaleMode mode) {
+    const host::WindowId id = h.newest_window();
+    const auto* state = id ? h.window(id) : nullptr;
+    const raster::Surface* shown =
+        state && state->shown && !state->exclusive ? h.screen(id) : nullptr;
+    if (shown && state->x == 0 && state->y == 0 && shown->width() == screen.width() &&
+        shown->height() == screen.height())
+        return *shown;
+    raster::fill(screen, screen.bounds(), 0);
+    if (shown)
+        raster::blit(screen, state->x, state->y, *shown, shown->bounds(), raster::Rop::SrcCopy);
+    if (state && state->shown && state->exclusive && !h.last_exclusive_frame().empty()) {
+        const raster::Surface& frame = h.last_exclusive_frame();
+        const raster::Rect fit = host::detail::fit_frame(frame.width(), frame.height(),
+                                                         screen.width(), screen.height(), mode);
+        scaler.scale(screen.data(), screen.stride(), fit, frame, mode);
+    }
+    return screen;
+}
+
+} // namespace startup
