@@ -14,8 +14,11 @@ Commands:
   run PROGRAM   install what building and running need (Debian 12), build PROGRAM alone and
                 start it; PROGRAM is glimmer, skiff or reel, and options after it go to the program
   build         install what building needs and build everything, tests and benchmarks included
-  test          install what testing needs, build, and run every test (also under ASan/UBSan)
+  test          install what testing needs, build, and run every test (also under ASan/UBSan, and
+                the web build's in chromium)
   bench         build and run the benchmarks
+  web [--serve] build the programs for the browser into the site build-web/site/ (Emscripten,
+                from Debian's packages); --serve then serves it on 127.0.0.1 and prints the address
   package       install what building needs, build the Debian packages as Debian builds its
                 own (in build-deb/: hardening flags, dates from the last commit) and check
                 them with lintian: build/starfall_VERSION_ARCH.deb, build/dibinfo_VERSION_ARCH.deb
@@ -62,6 +65,49 @@ build_sanitized() {
     cmake --build build-asan -j "$jobs"
 }
 
+# Debian's source packages (the C libraries the web build compiles for WebAssembly) need a
+# deb-src entry beside the binary ones; this adds one for the same mirrors when there is none.
+ensure_deb_src() {
+    if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return 0
+    fi
+    local sudo=() list=/etc/apt/sources.list.d/starfall-deb-src.sources
+    ((EUID != 0)) && sudo=(sudo)
+    echo "adding $list: Debian's source packages, for the web build"
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$list" >/dev/null
+    else
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee "${list%.sources}.list" >/dev/null
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+}
+
+# The web build: the programs compiled by Debian's Emscripten, with FreeType built for WebAssembly
+# from Debian's source package into build-web/wasm-libs (kept between builds), and the tools it
+# runs (rc, font_files) from the native build. The site lands in build-web/site.
+build_web() {
+    install_packages "${test_packages[@]}"
+    ensure_deb_src
+    if [[ -f build/CMakeCache.txt ]]; then configure_main; else configure_main -DSTARFALL_TESTS=OFF -DSTARFALL_BENCH=OFF; fi
+    cmake --build build -j "$jobs" --target rc font_files
+    # Debian's emcc needs Node's modules from Debian's path when Node comes from elsewhere, and
+    # emcmake passes Node an option that Node 20 refuses: the toolchain file is given directly.
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    local libs="$root/build-web/wasm-libs"
+    tools/web/wasm-libs.sh "$libs"
+    PKG_CONFIG_LIBDIR="$libs/prefix/lib/pkgconfig" cmake -S . -B build-web \
+        -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DSTARFALL_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$libs/prefix" \
+        -DSTARFALL_HOST_TOOLS="$root/build/bin" -DSTARFALL_FONT_FOLDER=/fonts >/dev/null
+    cmake --build build-web -j "$jobs"
+}
+
+# The browser tests' Node packages, as the lock file pins them.
+install_web_test_packages() {
+    if ! command -v npm >/dev/null; then install_packages <(echo npm); fi
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+}
+
 how_it_ends() {
     case "$1" in
     glimmer) echo "Escape or F12 ends glimmer (so does Alt+F4)." ;;
@@ -93,6 +139,11 @@ test)
     tools/check-format.sh
     build_main
     (cd build && ctest --output-on-failure -j "$jobs" -LE soak)
+    # The programs in a real browser, once: the web build beside the native one, whose recorder
+    # the same-pixels test compares with.
+    build_web
+    install_web_test_packages
+    STARFALL_NATIVE_BIN="$root/build/bin" node --test tests/web/
     build_sanitized
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
@@ -142,6 +193,13 @@ package)
 fuzz)
     install_packages "${test_packages[@]}"
     exec tools/fuzz.sh "${@:2}"
+    ;;
+web)
+    build_web
+    echo "the site is in build-web/site/ (static files: any web server can serve it)"
+    if [[ "${2:-}" == --serve ]]; then
+        exec node tools/web/serve.js build-web/site
+    fi
     ;;
 help | -h | --help)
     usage

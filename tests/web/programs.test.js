@@ -1,0 +1,98 @@
+// Each program on its page in chromium: its first frame appears, it moves, it keeps drawing
+// when the page changes size or goes full screen, its own end input ends it through its close
+// path, and nothing is reported on the page's console.
+'use strict';
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const {launch, serveSite, openPage, canvasPixels} = require('./browser.js');
+
+const programs = [
+  {name: 'glimmer', title: 'Glimmer · Starfall', end: (page) => page.keyboard.press('Escape')},
+  {name: 'skiff', title: 'Skiff · Starfall', end: clickMiddle},
+  {name: 'reel', title: 'Reel · Starfall', end: clickMiddle},
+];
+
+async function clickMiddle(page) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+let browser, site;
+before(async () => {
+  browser = await launch({width: 960, height: 540});
+  site = await serveSite();
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+function litPixels(pixels) {
+  let lit = 0;
+  for (let i = 0; i < pixels.data.length; i += 4)
+    if (pixels.data[i] | pixels.data[i + 1] | pixels.data[i + 2]) lit++;
+  return lit;
+}
+
+// Waits until the canvas shows something other than `before`.
+async function waitForChange(page, before, what) {
+  for (let i = 0; i < 100; i++) {
+    const now = await canvasPixels(page);
+    if (!before || now.width !== before.width || now.height !== before.height || !now.data.equals(before.data))
+      return now;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`${what}: the canvas did not change in 5 s`);
+}
+
+for (const p of programs) {
+  test(`${p.name}: starts, moves, follows the page's size and full screen, and ends by its own input`, async () => {
+    const page = await openPage(browser, `${site.url}${p.name}.html`);
+    assert.strictEqual(await page.title(), p.title);
+    await page.waitForFunction(() => window.starfall.firstFrame !== null, {timeout: 15000});
+    const first = await canvasPixels(page);
+    assert.deepStrictEqual([first.width, first.height], [960, 540], 'the canvas is the page in device pixels');
+    assert.ok(litPixels(first) > first.width * first.height / 4, 'the first frame is mostly black');
+    const moved = await waitForChange(page, first, 'the animation');
+
+    // A phone-sized page: the program's screen takes its new size and goes on drawing.
+    await page.setViewport({width: 390, height: 844, deviceScaleFactor: 2});
+    await page.waitForFunction(() => document.getElementById('canvas').width === 780, {timeout: 5000});
+    const narrow = await waitForChange(page, moved, 'after the resize');
+    assert.deepStrictEqual([narrow.width, narrow.height], [780, 1688]);
+    await waitForChange(page, narrow, 'drawing at the new size');
+
+    // Full screen through the page's button.
+    await page.setViewport({width: 960, height: 540, deviceScaleFactor: 1});
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+    const full = await waitForChange(page, null, 'in full screen');
+    await waitForChange(page, full, 'drawing in full screen');
+    await page.evaluate(() => document.exitFullscreen());
+
+    assert.strictEqual(await page.evaluate(() => window.starfall.ended), null);
+    await page.focus('#canvas');
+    await p.end(page);
+    await page.waitForFunction(() => window.starfall.ended !== null, {timeout: 5000});
+    assert.deepStrictEqual(await page.evaluate(() => window.starfall.ended), {status: 0});
+    assert.ok(await page.$eval('#ended', (e) => !e.hidden), 'the page says how to start it again');
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+test('the start page shows each program with its picture and a link to run it', async () => {
+  const page = await openPage(browser, site.url);
+  const cards = await page.$$eval('.card a', (links) => links.map((a) => ({
+    href: a.getAttribute('href'),
+    shown: a.querySelector('img').complete && a.querySelector('img').naturalWidth > 0,
+    text: a.textContent.replace(/\s+/g, ' ').trim(),
+  })));
+  assert.deepStrictEqual(cards.map((c) => c.href), ['glimmer.html', 'skiff.html', 'reel.html']);
+  for (const c of cards) {
+    assert.ok(c.shown, `${c.href}: its picture did not load`);
+    assert.match(c.text, /ends it\.$/);
+  }
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
