@@ -159,6 +159,9 @@ bench)
     [[ "${2:-}" == --quick ]] && export STARFALL_BENCH_QUICK=1
     install_packages "${test_packages[@]}"
     build_main
+    # The web benchmarks (build/bench/web_bench) run the site in chromium.
+    build_web
+    install_web_test_packages
     results="$root/build/bench-results"
     rm -rf "$results"
     mkdir -p "$results"

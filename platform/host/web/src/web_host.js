@@ -12,6 +12,9 @@ mergeInto(LibraryManager.library, {
     timer: 0,
     buttons: 0,
     painted: false,
+    // Waits ended, and frames waited for: a benchmark's count of ticks and flips.
+    woken: 0,
+    frames: 0,
 
     // Event codes, as web_host.cpp reads them.
     KEY_DOWN: 1,
@@ -136,7 +139,10 @@ mergeInto(LibraryManager.library, {
     sleep: function (ms, start) {
       var s = StarfallPage;
       Asyncify.handleSleep(function (wakeUp) {
-        s.wake = wakeUp;
+        s.wake = function () {
+          s.woken++;
+          wakeUp();
+        };
         if (ms >= 0) s.timer = setTimeout(s.wakeUp, ms);
         if (start) start();
       });
@@ -146,6 +152,7 @@ mergeInto(LibraryManager.library, {
   starfall_page_open__deps: ['$StarfallPage'],
   starfall_page_open: function (size) {
     var s = StarfallPage;
+    Module.starfallCounts = function () { return {woken: s.woken, frames: s.frames}; };
     s.canvas = Module.canvas;
     s.context = s.canvas.getContext('2d', {alpha: false});
     var d = s.deviceSize();
@@ -204,7 +211,10 @@ mergeInto(LibraryManager.library, {
   starfall_wait_frame: function () {
     var s = StarfallPage;
     Asyncify.handleSleep(function (wakeUp) {
-      requestAnimationFrame(function () { wakeUp(); });
+      requestAnimationFrame(function () {
+        s.frames++;
+        wakeUp();
+      });
     });
   },
 
