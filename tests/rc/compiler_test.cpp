@@ -90,8 +90,11 @@ TEST_F(RcCompiler, ErrorsNameFileAndLine) {
         {"STRINGTABLE", "unknown statement 'STRINGTABLE'"},
         {"#include \"res.h\"", "unknown statement '#include'"},
         {"\"art/tiny.bmp\"", "unknown statement"},
-        {"1 BITMAP \"art/missing.bmp\"", "cannot open 'art/missing.bmp'"},
-        {"1 BITMAP \"art\"", "cannot open 'art'"},
+        {"1 BITMAP \"art/missing.bmp\"",
+         "cannot read 'art/missing.bmp': No such file or directory"},
+        {"1 BITMAP \"art\"", "cannot read 'art': Is a directory"},
+        // A regular file whose reads fail.
+        {"1 BITMAP \"/proc/self/mem\"", "cannot read '/proc/self/mem': Input/output error"},
         {"1 BITMAP \"notes.bmp\"", "'notes.bmp' is not a BMP file"},
         {"1 BITMAP \"cut.bmp\"", "'cut.bmp' is not a BMP file"},
         {"1 BITMAP art/tiny.bmp", "expected a quoted file name, found 'art/tiny.bmp'"},
@@ -141,7 +144,10 @@ TEST_F(RcCompiler, EveryBadLineIsReported) {
 TEST_F(RcCompiler, MissingDescriptionIsAnError) {
     rc::Description d = rc::read_description(scratch.path() / "absent.rc");
     ASSERT_EQ(d.errors.size(), 1u);
-    EXPECT_NE(d.errors[0].find("absent.rc: error: cannot read"), std::string::npos);
+    EXPECT_NE(
+        d.errors[0].find("absent.rc: error: cannot read the resource description: No such file"),
+        std::string::npos)
+        << d.errors[0];
 }
 
 bool printable_only(const std::string& text) {
@@ -232,7 +238,7 @@ TEST_F(RcCompiler, MessagesShowBytesEscapedAndCut) {
         {"\"\x1b]0;owned\x07\"", 2, "unknown statement '\"\\x1B]0;owned\\x07\"'"},
         {"1 \xff\xfe BITMAP", 2, "unknown statement '\\xFF\\xFE'"},
         {"1 " + kHuge + " \"art/tiny.bmp\"", 2, "unknown statement '" + cut + "'"},
-        {"1 BITMAP \"" + kHuge + "\"", 2, "cannot open '" + cut + "'"},
+        {"1 BITMAP \"" + kHuge + "\"", 2, "cannot read '" + cut + "'"},
         {"1 BITMAP \"art/tiny.bmp\" " + kHuge, 2, "unexpected '" + cut + "' after"},
         {"1 BITMAP " + kHuge, 2, "found '" + cut + "'"},
         {nines + " BITMAP \"art/tiny.bmp\"", 2,

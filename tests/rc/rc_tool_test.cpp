@@ -74,7 +74,7 @@ TEST(RcTool, BadDescriptionFailsAndLeavesTheOutputAlone) {
     std::string rc_file = (scratch.path() / "prog.rc").string();
     RcRun r = run_rc(arg(rc_file) + " -o " + arg(out));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.errors.find(rc_file + ":2: error: cannot open 'art/missing.bmp'"),
+    EXPECT_NE(r.errors.find(rc_file + ":2: error: cannot read 'art/missing.bmp'"),
               std::string::npos)
         << r.errors;
     EXPECT_NE(r.errors.find(rc_file + ":3: error: unknown statement 'MENU'"), std::string::npos)
@@ -82,6 +82,29 @@ TEST(RcTool, BadDescriptionFailsAndLeavesTheOutputAlone) {
     // Untouched, its time too: it stays older than the description, so the next build runs rc
     // again rather than take it for up to date.
     EXPECT_EQ(rc_test::snapshot(scratch.path()), before);
+}
+
+TEST(RcTool, FilesThatCannotBeReadAreErrorsNotAborts) {
+    // Regular files whose every read fails: the description itself, and a picture it names.
+    rc_test::Scratch scratch;
+    scratch.write("prog.rc", "1 BITMAP \"/proc/self/mem\"\n");
+    struct Case {
+        std::string description, message;
+    };
+    const Case cases[] = {
+        {"/proc/self/mem",
+         "/proc/self/mem: error: cannot read the resource description: Input/output error\n"},
+        {(scratch.path() / "prog.rc").string(),
+         (scratch.path() / "prog.rc").string() +
+             ":1: error: cannot read '/proc/self/mem': Input/output error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        RcRun r = run_rc(arg(c.description) + " -o " + arg(scratch.path() / "table.cpp"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.errors, c.message);
+        EXPECT_FALSE(fs::exists(scratch.path() / "table.cpp"));
+    }
 }
 
 TEST(RcTool, RefusedOutputsAreLeftAsTheyWere) {

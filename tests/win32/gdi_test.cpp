@@ -407,7 +407,8 @@ TEST_F(GdiResources, MissingOrMalformedGivesNull) {
     EXPECT_EQ(LoadImageA(nullptr, "/no/such/file.bmp", IMAGE_BITMAP, 0, 0,
                          LR_LOADFROMFILE | LR_CREATEDIBSECTION),
               nullptr);
-    for (const char* not_a_file : {"/tmp", "/dev/null"})
+    // A folder, a device, and a regular file whose reads fail.
+    for (const char* not_a_file : {"/tmp", "/dev/null", "/proc/self/mem"})
         EXPECT_EQ(LoadImageA(nullptr, not_a_file, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr)
             << not_a_file;
     EXPECT_EQ(LoadBitmapA(self, MAKEINTRESOURCE(8)), nullptr);

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "context.h"
+#include "files/files.h"
 #include "raster/blit.h"
 #include "raster/bmp.h"
 #include "res/res.h"
@@ -451,16 +449,11 @@ HANDLE WINAPI LoadImageA(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy,
         if (IS_INTRESOURCE(name))
             return nullptr;
         // Only plain files: a pipe or a device would block or never end.
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(name, ec);
-        if (ec || !std::filesystem::is_regular_file(name, ec) || size > raster::kMaxBytes)
+        std::string why;
+        const auto bytes = files::read_regular(name, raster::kMaxBytes, why);
+        if (!bytes)
             return nullptr;
-        std::ifstream in(name, std::ios::binary);
-        if (!in)
-            return nullptr;
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        decoded = raster::decode_bmp_file(bytes);
+        decoded = raster::decode_bmp_file(*bytes);
     } else {
         // Only the program's own module has bitmaps; there are no system (OEM) bitmaps.
         if (inst != win32::instance())

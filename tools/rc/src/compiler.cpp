@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 
+#include "files/files.h"
 #include "raster/bmp.h"
 
 namespace rc {
@@ -118,22 +117,10 @@ std::filesystem::path file_name(std::string_view written) {
     return std::filesystem::path(out);
 }
 
-std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
+// No picture the decoder accepts is larger, and no description of a program's resources is
+// anywhere near.
+constexpr std::size_t kMaxPictureBytes = raster::kMaxBytes;
+constexpr std::size_t kMaxDescriptionBytes = std::size_t(16) << 20;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -292,9 +279,11 @@ class Parser {
 
     bool load(Resource& r, const std::string& written, int number) {
         std::filesystem::path path = r.file.is_absolute() ? r.file : folder_ / r.file;
-        std::optional<std::vector<std::uint8_t>> bytes = read_file(path);
+        std::string why;
+        std::optional<std::vector<std::uint8_t>> bytes =
+            files::read_regular(path.string(), kMaxPictureBytes, why);
         if (!bytes) {
-            fail(number, "cannot open " + quoted_token(written));
+            fail(number, "cannot read " + quoted_token(written) + ": " + why);
             return false;
         }
         raster::DibResult decoded = raster::decode_bmp_file(*bytes);
@@ -362,25 +351,6 @@ std::string string_literal(std::string_view s) {
 
 } // namespace
 
-std::string shown(std::string_view bytes, std::size_t limit) {
-    std::string out;
-    std::string piece;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::uint8_t b = std::uint8_t(bytes[i]);
-        piece.clear();
-        if (is_printable(b)) {
-            piece = char(b);
-        } else {
-            append_hex(piece, b);
-        }
-        if (out.size() + piece.size() > limit) {
-            return out + "...";
-        }
-        out += piece;
-    }
-    return out;
-}
-
 std::string quoted_token(std::string_view bytes) {
     return "'" + shown(bytes, kTokenLimit) + "'";
 }
@@ -403,10 +373,13 @@ Description parse_description(std::string_view text, const std::filesystem::path
 }
 
 Description read_description(const std::filesystem::path& path) {
-    std::optional<std::vector<std::uint8_t>> bytes = read_file(path);
+    std::string why;
+    std::optional<std::vector<std::uint8_t>> bytes =
+        files::read_regular(path.string(), kMaxDescriptionBytes, why);
     if (!bytes) {
         Description d;
-        d.errors.push_back(shown(path.string()) + ": error: cannot read the resource description");
+        d.errors.push_back(shown(path.string()) +
+                           ": error: cannot read the resource description: " + why);
         return d;
     }
     std::string text(bytes->begin(), bytes->end());

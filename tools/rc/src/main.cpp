@@ -6,12 +6,8 @@
 // description and its pictures.
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -19,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/files.h"
 #include "rc/compiler.h"
 
 namespace {
@@ -91,69 +88,6 @@ std::optional<std::string> check_target(const std::string& output, const std::st
     return std::nullopt;
 }
 
-// The temporary file while it exists, for the signal handler: a build interrupted while rc
-// writes (or a file-size limit reached) leaves nothing behind.
-std::array<char, PATH_MAX> g_temporary{};
-volatile std::sig_atomic_t g_have_temporary = 0;
-constexpr std::array<int, 4> kFatalSignals = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-
-extern "C" void remove_temporary_and_die(int signal) {
-    if (g_have_temporary) {
-        unlink(g_temporary.data());
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// Signals ignored by whoever started rc stay ignored, as nohup and `trap ''` mean them to.
-void remove_temporary_on_fatal_signals() {
-    for (int signal : kFatalSignals) {
-        struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
-            struct sigaction action {};
-            action.sa_handler = remove_temporary_and_die;
-            sigemptyset(&action.sa_mask);
-            sigaction(signal, &action, nullptr);
-        }
-    }
-}
-
-// Holds the fatal signals off while the temporary file and what the handler knows of it change.
-class SignalsHeld {
-  public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : kFatalSignals) {
-            sigaddset(&held, signal);
-        }
-        sigprocmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  private:
-    sigset_t previous_;
-};
-
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
-}
-
 // Written to a fresh file beside the target and renamed over it: a failed or interrupted run
 // never leaves a half-written source that a later build would take for up to date, and never
 // destroys what was there.
@@ -162,47 +96,27 @@ std::optional<std::string> write_file(const Target& target, const std::string& t
     if (folder.empty()) {
         folder = ".";
     }
-    std::string temporary = (folder / ("." + target.path.filename().string() + ".XXXXXX")).string();
-    if (temporary.size() >= g_temporary.size()) {
-        return "the output's name is too long";
+    files::NewFile file((folder / target.path.filename()).string());
+    if (!file.ok()) {
+        return "cannot create a file in " + rc::shown(folder.string()) + ": " + file.error();
     }
-    int fd = -1;
-    {
-        SignalsHeld held;
-        std::copy(temporary.begin(), temporary.end(), g_temporary.begin());
-        g_temporary[temporary.size()] = '\0';
-        fd = mkstemp(g_temporary.data());
-        if (fd < 0) {
-            return "cannot create a file in " + rc::shown(folder.string()) + ": " + system_error();
-        }
-        g_have_temporary = 1;
-    }
-    temporary = g_temporary.data();
     // A replaced file keeps its permissions; a new one gets what the umask allows, as any
     // file the build writes.
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = target.exists ? (target.status.st_mode & 07777) : (0666 & ~mask);
-    std::optional<std::string> error;
-    if (fchmod(fd, mode) != 0 || !write_all(fd, text) || fsync(fd) != 0) {
-        error = "cannot write the output: " + system_error();
+    if (target.exists && fchmod(file.fd(), target.status.st_mode & 07777) != 0) {
+        return "cannot write the output: " + system_error();
     }
-    if (close(fd) != 0 && !error) {
-        error = "cannot write the output: " + system_error();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (!file.write({bytes, text.size()}) || fsync(file.fd()) != 0) {
+        return "cannot write the output: " + (file.error().empty() ? system_error() : file.error());
     }
     struct stat now {};
-    if (!error && lstat(target.path.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
-        error = "the output stopped being a regular file; rc replaces only regular files";
+    if (lstat(target.path.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        return "the output stopped being a regular file; rc replaces only regular files";
     }
-    SignalsHeld held;
-    if (!error && rename(temporary.c_str(), target.path.c_str()) != 0) {
-        error = "cannot replace the output: " + system_error();
+    if (!file.rename_to(target.path.string())) {
+        return "cannot replace the output: " + file.error();
     }
-    if (error) {
-        unlink(temporary.c_str());
-    }
-    g_have_temporary = 0;
-    return error;
+    return std::nullopt;
 }
 
 } // namespace
@@ -226,7 +140,8 @@ int main(int argc, char** argv) {
         std::cerr << rc::shown(output) << ": error: " << message << '\n';
         return 1;
     };
-    remove_temporary_on_fatal_signals();
+    // An interrupted build (or a file-size limit reached) leaves nothing half written.
+    files::remove_new_files_on_fatal_signals();
     Target target;
     if (std::optional<std::string> refused = check_target(output, input, target)) {
         return fail(*refused);

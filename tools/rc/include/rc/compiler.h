@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.h"
+
 namespace rc {
 
 struct Resource {
@@ -44,10 +46,8 @@ Description read_description(const std::filesystem::path& path);
 // description reach it only escaped, so no byte of theirs can become code.
 std::string generate_source(const Description& description, std::string_view origin_name);
 
-// Bytes from outside as a message shows them: printable ASCII as itself and any other byte as
-// \xNN, so that no message carries a terminal escape. Past `limit` characters the rest is cut
-// and "..." stands for it.
-std::string shown(std::string_view bytes, std::size_t limit = std::string_view::npos);
+// Bytes from outside as a message shows them (\xNN for any byte but printable ASCII).
+using files::shown;
 // A quoted token in a message: shown, cut at 80 characters, in single quotes.
 std::string quoted_token(std::string_view bytes);
 
