@@ -95,6 +95,12 @@ TEST(Surface, CreateWithAStrideKeepsItAndRefusesShortRows) {
     EXPECT_TRUE(Surface::create(5, 3, PixelFormat::Xrgb8888, 19).empty());
     EXPECT_FALSE(Surface::create(5, 3, PixelFormat::Xrgb8888, 20).empty());
     EXPECT_TRUE(Surface::create(5, 3, PixelFormat::Xrgb8888, kMaxBytes / 2).empty());
+    // The limit is on the pixels: 8192 x 8192 at 32 bits is exactly kMaxBytes, spread or not.
+    const std::size_t spread = spread_stride(8192, PixelFormat::Xrgb8888);
+    EXPECT_GT(spread, dib_stride(8192, PixelFormat::Xrgb8888));
+    EXPECT_FALSE(Surface::create(8192, 8192, PixelFormat::Xrgb8888, spread).empty());
+    EXPECT_TRUE(Surface::create(8192, 8193, PixelFormat::Xrgb8888, spread).empty());
+    EXPECT_TRUE(Surface::create(8192, 8192, PixelFormat::Xrgb8888, spread + 1).empty());
 }
 
 TEST(Surface, ViewWritesThroughToForeignMemory) {

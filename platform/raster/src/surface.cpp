@@ -27,9 +27,13 @@ std::size_t dib_stride(int width, PixelFormat format) {
     return (bits + 31) / 32 * 4;
 }
 
+namespace {
+constexpr std::size_t kCacheLine = 64;
+}
+
 std::size_t spread_stride(int width, PixelFormat format) {
     const std::size_t stride = dib_stride(width, format);
-    return stride != 0 && stride % 4096 == 0 ? stride + 64 : stride;
+    return stride != 0 && stride % 4096 == 0 ? stride + kCacheLine : stride;
 }
 
 Rect intersect(const Rect& a, const Rect& b) {
@@ -156,7 +160,10 @@ Surface Surface::create(int width, int height, PixelFormat format, std::size_t s
         stride < dib_stride(width, format)) {
         return {};
     }
-    if (stride > kMaxBytes || stride * std::size_t(height) > kMaxBytes) {
+    // The limit is on the pixels: rows spread by a cache line may pass it by that line each.
+    const std::size_t rows = std::size_t(height);
+    if (stride > kMaxBytes || dib_stride(width, format) * rows > kMaxBytes ||
+        stride * rows > kMaxBytes + kCacheLine * rows) {
         return {};
     }
     Surface s;

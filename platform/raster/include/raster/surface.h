@@ -98,7 +98,8 @@ class Surface {
     // An owning surface filled with zeros, rows dib_stride() apart. Empty when the size is
     // not positive, a side exceeds kMaxSide or the pixels exceed kMaxBytes.
     static Surface create(int width, int height, PixelFormat format);
-    // The same with rows `stride` bytes apart; empty when that is shorter than a row.
+    // The same with rows `stride` bytes apart; empty when that is shorter than a row, or when
+    // the rows pass kMaxBytes by more than the cache line a row that spread_stride() adds.
     static Surface create(int width, int height, PixelFormat format, std::size_t stride);
     // A view of pixels owned elsewhere; they must outlive every use of the view.
     static Surface view(std::uint8_t* pixels, int width, int height, std::size_t stride,
