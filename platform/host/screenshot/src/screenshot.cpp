@@ -87,8 +87,9 @@ ScreenshotResult save_screenshot(const raster::Surface& picture, std::string_vie
             result.message = name + ": screenshot saved to " + path;
             return result;
         }
+        // Anything at the name is a clash, a link to nowhere included: the next name is tried.
         std::error_code exists_ec;
-        if (!std::filesystem::exists(path, exists_ec))
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, exists_ec)))
             return fail(error); // not a name clash: the folder cannot be written
     }
     return fail("too many screenshots this second");
