@@ -232,6 +232,31 @@ TEST(Png, RowsThatDoNotFillTheirSizeAreRefused) {
     }
 }
 
+// An animation's bytes in memory; fails every write once `room` bytes have been written.
+class MemorySink : public png::Sink {
+  public:
+    explicit MemorySink(std::size_t room = SIZE_MAX) : room_(room) {}
+    bool write(std::span<const std::uint8_t> bytes) override {
+        ++writes;
+        if (bytes.size() > room_ - std::min(room_, file.size()))
+            return false;
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        if (offset + bytes.size() > file.size())
+            return false;
+        std::copy(bytes.begin(), bytes.end(), file.begin() + std::ptrdiff_t(offset));
+        return true;
+    }
+    std::string why() const override { return "No space left on device"; }
+    Bytes file;
+    int writes = 0;
+
+  private:
+    std::size_t room_;
+};
+
 TEST(Png, AnimationPlaysBackEveryFrameAndIsTheSameOnAnyNumberOfThreads) {
     constexpr int W = 64, H = 48;
     std::vector<raster::Surface> frames;
@@ -250,17 +275,15 @@ TEST(Png, AnimationPlaysBackEveryFrameAndIsTheSameOnAnyNumberOfThreads) {
 
     Bytes first;
     for (unsigned threads : {1u, 3u, 0u}) {
-        png::Animation anim(W, H, 30, threads);
+        MemorySink sink;
+        png::Animation anim(sink, W, H, 30, threads);
         for (const auto& f : frames)
-            ASSERT_TRUE(anim.add_frame(f));
-        EXPECT_FALSE(anim.add_frame(pattern(W + 1, H, raster::PixelFormat::Xrgb8888, 2)));
+            ASSERT_TRUE(anim.add_frame(f)) << anim.error();
         EXPECT_EQ(anim.frames(), 5);
-        std::string error;
-        const Bytes file = anim.finish(&error);
-        ASSERT_FALSE(file.empty()) << error;
+        ASSERT_TRUE(anim.finish()) << anim.error();
         if (first.empty())
-            first = file;
-        EXPECT_EQ(file, first) << threads << " threads";
+            first = sink.file;
+        EXPECT_EQ(sink.file, first) << threads << " threads";
     }
     const Played played = play(first);
     ASSERT_TRUE(played.ok);
@@ -268,6 +291,70 @@ TEST(Png, AnimationPlaysBackEveryFrameAndIsTheSameOnAnyNumberOfThreads) {
     ASSERT_EQ(played.frames.size(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i)
         EXPECT_EQ(played.frames[i], xrgb_words(frames[i])) << "frame " << i;
+}
+
+TEST(Png, AnimationIsWrittenAsItIsMade) {
+    // Each distinct frame reaches the sink once the next one is known, not at the end.
+    constexpr int W = 32, H = 16;
+    MemorySink sink;
+    png::Animation anim(sink, W, H, 10, 2);
+    std::vector<std::size_t> sizes;
+    for (unsigned i = 0; i < 40; ++i) {
+        ASSERT_TRUE(anim.add_frame(pattern(W, H, raster::PixelFormat::Xrgb8888, i)));
+        sizes.push_back(sink.file.size());
+    }
+    EXPECT_GT(sizes[20], sizes[5]);
+    EXPECT_GT(sizes[39], sizes[20]);
+    ASSERT_TRUE(anim.finish());
+    const Played played = play(sink.file);
+    EXPECT_TRUE(played.ok);
+    EXPECT_EQ(played.declared_frames, 40u);
+    EXPECT_EQ(played.frames.size(), 40u);
+}
+
+TEST(Png, AFrameShownLongerThanOneDelayHoldsIsContinued) {
+    // A delay holds at most 65535 periods; a still screen goes on in frames that change nothing.
+    constexpr int W = 3, H = 2, kStill = 65535 + 70000 + 1;
+    const raster::Surface still = pattern(W, H, raster::PixelFormat::Xrgb8888, 4);
+    const raster::Surface last = pattern(W, H, raster::PixelFormat::Xrgb8888, 5);
+    MemorySink sink;
+    png::Animation anim(sink, W, H, 100, 1);
+    for (int i = 0; i < kStill; ++i)
+        ASSERT_TRUE(anim.add_frame(still));
+    ASSERT_TRUE(anim.add_frame(last));
+    ASSERT_TRUE(anim.finish()) << anim.error();
+    const Played played = play(sink.file);
+    ASSERT_TRUE(played.ok);
+    EXPECT_EQ(played.declared_frames, 4u); // the still, two continuations, the last
+    ASSERT_EQ(played.frames.size(), std::size_t(kStill) + 1);
+    EXPECT_EQ(played.frames[kStill - 1], xrgb_words(still));
+    EXPECT_EQ(played.frames[kStill], xrgb_words(last));
+}
+
+TEST(Png, TheFirstFailedWriteStopsTheAnimation) {
+    constexpr int W = 40, H = 30;
+    for (std::size_t room : {std::size_t(0), std::size_t(40), std::size_t(3000)}) {
+        SCOPED_TRACE(room);
+        MemorySink sink(room);
+        png::Animation anim(sink, W, H, 30, 2);
+        int accepted = 0;
+        while (accepted < 200 &&
+               anim.add_frame(pattern(W, H, raster::PixelFormat::Xrgb8888, unsigned(accepted))))
+            ++accepted;
+        EXPECT_LT(accepted, 200) << "refused once a write failed";
+        EXPECT_EQ(anim.error(), "No space left on device");
+        const int writes = sink.writes;
+        EXPECT_FALSE(anim.add_frame(pattern(W, H, raster::PixelFormat::Xrgb8888, 1)));
+        EXPECT_FALSE(anim.finish());
+        EXPECT_EQ(sink.writes, writes) << "nothing is tried after the failure";
+    }
+    MemorySink sink;
+    png::Animation anim(sink, W, H, 30);
+    EXPECT_FALSE(anim.add_frame(pattern(W + 1, H, raster::PixelFormat::Xrgb8888, 2)));
+    MemorySink empty;
+    png::Animation none(empty, W, H, 30);
+    EXPECT_FALSE(none.finish());
+    EXPECT_EQ(none.error(), "no frames");
 }
 
 TEST(Png, NewFilesNeverReplaceOldOnes) {

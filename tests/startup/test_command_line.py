@@ -45,6 +45,9 @@ class CommandLine(unittest.TestCase):
                     self.assertIn("Ends with " + ENDS[name] + ", or Alt+F4.", r.stdout)
                     for option in ("--help", "--version"):
                         self.assertIn(option, r.stdout)
+                    # The key every program takes, and where its pictures go.
+                    self.assertIn(f"Print Screen saves what it shows as {name}-YYYYMMDD-HHMMSS.png "
+                                  "in the pictures folder", " ".join(r.stdout.split()))
 
     def test_version_is_the_project_version(self):
         for name, path in PROGRAMS.items():
@@ -82,16 +85,31 @@ class CommandLine(unittest.TestCase):
                         self.assertIn(display, lines[0])
 
     def test_bad_places_for_the_screen_are_refused_before_the_display_is_opened(self):
-        size = "not a size WxH with sides from 16 to 16384"
+        def not_a_size(text):
+            return f"--window: '{text}' is not a size WxH"
+
+        def sides(text):
+            return f"--window: '{text}' is not a screen: its sides are from 16 to 16384"
+
         window_id = "not a window id (decimal or 0x hex)"
         cases = [
-            (["--window=0x0"], "--window: " + size),
-            (["--window=800"], "--window: " + size),
-            (["--window=15x600"], "--window: " + size),
-            (["--window=800x16385"], "--window: " + size),
-            (["--window=800x600x"], "--window: " + size),
-            (["--window=-800x600"], "--window: " + size),
+            (["--window=0x0"], sides("0x0")),
+            (["--window=800"], not_a_size("800")),
+            (["--window=15x600"], sides("15x600")),
+            (["--window=800x16385"], sides("800x16385")),
+            (["--window=16385x16"], sides("16385x16")),
+            (["--window=800x600x"], not_a_size("800x600x")),
+            (["--window=-800x600"], not_a_size("-800x600")),
+            (["--window=99999999999x1"], not_a_size("99999999999x1")),
+            # The largest screen: no more pixels than 8192 x 8192, whatever its shape.
+            (["--window=8192x8193"],
+             "--window: '8192x8193' is larger than the largest screen, 8192x8192 pixels in all"),
+            (["--window=16384x4097"],
+             "--window: '16384x4097' is larger than the largest screen, 8192x8192 pixels in all"),
             (["--window="], "option '--window' needs a value after '=' (--window[=WxH])"),
+            # An optional value follows an '=': the next argument is not taken for it.
+            (["--window", "800x600"],
+             "unexpected argument '800x600' (a value of --window follows '=': --window=800x600)"),
             (["--root=1"], "option '--root' takes no value"),
             (["--window-id"], "option '--window-id' needs a value (--window-id=ID)"),
             (["--window-id=0"], "--window-id: " + window_id),
@@ -100,10 +118,12 @@ class CommandLine(unittest.TestCase):
             (["--window-id=0x20000000"], "--window-id: " + window_id),
             (["--window-id=-5"], "--window-id: " + window_id),
             (["--window", "--root"], "options '--window' and '--root' cannot be used together"),
-            (["--root", "--window-id=5"],
-             "options '--root' and '--window-id' cannot be used together"),
+            (["--window", "--root", "--window-id=5"],
+             "options '--window' and '--window-id' cannot be used together"),
             (["--record=out.png", "--window=640x480"],
              "options '--window' and '--record' cannot be used together"),
+            (["--record=out.png", "--root", "--window-id=5"],
+             "options '--window-id' and '--record' cannot be used together"),
         ]
         for name, path in PROGRAMS.items():
             with self.subTest(program=name):
@@ -113,6 +133,26 @@ class CommandLine(unittest.TestCase):
             for args, message in cases:
                 with self.subTest(program=name, args=args):
                     self.assert_refused(name, path, args, message)
+
+    def test_outside_bytes_in_a_refusal_are_shown_escaped(self):
+        for name, path in PROGRAMS.items():
+            for args, message in [
+                (["\x1b]0;owned\x07"], "unexpected argument '\\x1B]0;owned\\x07'"),
+                (["--\x1b[2J"], "unknown option '--\\x1B[2J'"),
+                # A byte that is no character at all (a C1 control read as Latin-1).
+                (["--window=\udc9b1x1"], "--window: '\\x9B1x1' is not a size WxH"),
+            ]:
+                with self.subTest(program=name, args=args):
+                    self.assert_refused(name, path, args, message)
+
+    def test_the_largest_screen_is_taken(self):
+        # Taken, the program gets as far as looking for a display.
+        for name, path in PROGRAMS.items():
+            for size in ("8192x8192", "16384x4096", "4096x16384", "16x16"):
+                with self.subTest(program=name, size=size):
+                    r = run(path, f"--window={size}")
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertIn("no usable display", r.stderr)
 
     def test_scale_is_an_option_of_the_exclusive_program_only(self):
         for name, path in PROGRAMS.items():
@@ -148,6 +188,9 @@ class CommandLine(unittest.TestCase):
             (["--root"], None, None, "--root needs an X11 display, and DISPLAY is not set"),
             (["--window-id=0x400001"], None, "x11",
              "--window-id needs an X11 display, and DISPLAY is not set"),
+            # As XScreenSaver's settings dialog runs a preview: the window id wins.
+            (["--root", "--window-id", "0x400001"], None, None,
+             "--window-id needs an X11 display, and DISPLAY is not set"),
             (["--root"], ":97531", "wayland",
              "--root needs an X11 display, and SDL_VIDEODRIVER is wayland"),
         ]
@@ -158,12 +201,20 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(r.returncode, 1)
                     self.assertEqual(r.stderr, f"{name}: {message}\n")
             # XScreenSaver's name for the window is read as --window-id's value is.
-            for value in ("0x", "12ab", "-1"):
+            for value in ("0x", "12ab", "-1", "\x1b[2J"):
                 with self.subTest(program=name, XSCREENSAVER_WINDOW=value):
                     r = run(path, "--root", display=":97531", extra={"XSCREENSAVER_WINDOW": value})
                     self.assertEqual(r.returncode, 1)
+                    shown = value.replace("\x1b", "\\x1B")
                     self.assertEqual(r.stderr,
-                                     f"{name}: XSCREENSAVER_WINDOW is not a window id: '{value}'\n")
+                                     f"{name}: XSCREENSAVER_WINDOW is not a window id: '{shown}'\n")
+            # --window-id wins over the saver's window, which is then not even read.
+            with self.subTest(program=name, XSCREENSAVER_WINDOW="12ab", window_id=True):
+                r = run(path, "--root", "--window-id=0x400001", driver="wayland", display=":97531",
+                        extra={"XSCREENSAVER_WINDOW": "12ab"})
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"{name}: --window-id needs an X11 display, and "
+                                           "SDL_VIDEODRIVER is wayland\n")
 
 
 if __name__ == "__main__":

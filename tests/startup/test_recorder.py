@@ -6,10 +6,14 @@ Usage: test_recorder.py SOURCE_DIR NAME=PATH...
 
 import os
 import re
+import resource
+import signal
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -17,10 +21,40 @@ SOURCE = sys.argv[1]
 PROGRAMS = dict(arg.split("=", 1) for arg in sys.argv[2:])
 
 
-def run(name, *args):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    return subprocess.run([PROGRAMS[name], *args], env=env, capture_output=True, text=True,
-                          timeout=600)
+def environment():
+    return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+
+
+def run(name, *args, timeout=600, preexec_fn=None):
+    return subprocess.run([PROGRAMS[name], *args], env=environment(), capture_output=True,
+                          text=True, timeout=timeout, preexec_fn=preexec_fn)
+
+
+def start(name, *args):
+    return subprocess.Popen([PROGRAMS[name], *args], env=environment(), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def with_umask(mask):
+    return lambda: os.umask(mask)
+
+
+def file_size_limit(limit, ignored):
+    """A file-size limit, its signal ignored or not, as `trap '' XFSZ; ulimit -f` set them."""
+    def limit_it():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN if ignored else signal.SIG_DFL)
+    return limit_it
+
+
+def wait_for(predicate, timeout=60, step=0.02):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
 
 
 def rgb_of(path):
@@ -174,7 +208,16 @@ class Recorder(unittest.TestCase):
             ("\n# nothing\nsoon key Escape", "line 3: 'soon' is not a time in milliseconds"),
             ("10 key Hyper", "line 1: 'Hyper' is not a key this script knows"),
             ("10 click 5", "line 1: a click needs a position"),
+            ("10 click right", "line 1: a click needs a position"),
+            ("10 click 10 10 extra", "line 1: 'extra' after a click's position"),
+            # The recorded screen is 1920 x 1080.
+            ("10 click 99999 99999", "line 1: (99999, 99999) is off the 1920x1080 screen"),
+            ("10 click 1920 0", "line 1: (1920, 0) is off the 1920x1080 screen"),
+            ("10 click 0 -1", "line 1: (0, -1) is off the 1920x1080 screen"),
             ("10 focus-lost now", "line 1: focus-lost takes nothing after it"),
+            # Bytes of a binary file are shown escaped, never written out as they are.
+            ("\x1b]0;owned\x07 key Escape", "line 1: '\\x1B]0;owned\\x07' is not a time"),
+            ("10 key \x1b[2J", "line 1: '\\x1B[2J' is not a key this script knows"),
         ]
         for text, message in cases:
             with self.subTest(script=text):
@@ -185,13 +228,29 @@ class Recorder(unittest.TestCase):
                 r = run("skiff", f"--record={out}", f"--input={script}")
                 self.assertEqual(r.returncode, 1)
                 self.assertIn(message, r.stderr)
+                self.assertNotIn("\x1b", r.stderr)
                 self.assertFalse(os.path.exists(out))
         for args, message in [
             (["--seconds=3"], "option '--seconds' is for recording (with --record=FILE)"),
-            (["--record=x.png", "--size=10x10"], "--size: not a size WxH"),
+            (["--record=x.png", "--size=10x10"],
+             "--size: '10x10' is not a screen: its sides are from 16 to 16384"),
+            (["--record=x.png", "--size=8192x8193"],
+             "--size: '8192x8193' is larger than the largest screen, 8192x8192 pixels in all"),
             (["--record=x.png", "--fps=0"], "--fps: not a whole number from 1 to 100"),
-            (["--record=x.png", "--seconds=-1"], "--seconds: not a number of seconds"),
+            (["--record=x.png", "--seconds=-1"], "--seconds: not a number of seconds above 0"),
+            (["--record=x.png", "--seconds=0"],
+             "--seconds: not a number of seconds above 0 and at most 3600"),
+            (["--record=x.png", "--seconds=3600.5"], "--seconds: not a number of seconds above 0"),
+            # Shorter than one frame, in whichever order the options come.
+            (["--record=x.png", "--seconds=0.0001"],
+             "--seconds: shorter than one frame, 1/30 s at 30 frames a second"),
+            (["--fps=25", "--seconds=0.039", "--record=x.png"],
+             "--seconds: shorter than one frame, 1/25 s at 25 frames a second"),
             (["--record="], "--record: needs a file name"),
+            (["--record=-"], "--record: writes a file, not standard output"),
+            (["--record=x.gif"], "--record: 'x.gif' is named for another format"),
+            (["--record=films/x.MP4"], "--record: 'films/x.MP4' is named for another format"),
+            (["--record=x.png.webm"], "--record: 'x.png.webm' is named for another format"),
         ]:
             with self.subTest(args=args):
                 r = run("skiff", *args)
@@ -200,6 +259,146 @@ class Recorder(unittest.TestCase):
         r = run("skiff", f"--record={self.dir.name}")
         self.assertEqual(r.returncode, 1)
         self.assertIn("is there and is not a regular file", r.stderr)
+
+    def test_names_of_what_is_recorded(self):
+        # PNG by any spelling, no extension at all, a dot file, a folder: all taken. One frame:
+        # 1/25 s at 25 frames a second.
+        for name in ("a.png", "b.APNG", "c", ".d", "e.x/"):
+            with self.subTest(name=name):
+                out = self.path(name)
+                r = run("skiff", f"--record={out}", "--size=64x48", "--fps=25", "--seconds=0.04")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("wrote 1 frames", r.stderr)
+                first = os.path.join(out, "frame-00001.png") if name.endswith("/") else out
+                with open(first, "rb") as f:
+                    self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_scripts_as_editors_write_them(self):
+        # Key names in any case, and a byte-order mark first: Alt+F4 ends skiff at 1 s.
+        for text in ("1000 key alt+f4\n", "1000 key ALT+F4\n", "\ufeff1000 key Alt+F4\r\n"):
+            with self.subTest(script=text):
+                script = self.path("keys.txt")
+                with open(script, "w", encoding="utf-8") as f:
+                    f.write(text)
+                r = run("skiff", f"--record={self.path('keys.png')}", "--size=320x240",
+                        "--fps=10", f"--input={script}")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("wrote 10 frames", r.stderr)
+
+    def test_an_input_that_cannot_be_read_is_named_with_the_reason(self):
+        os.mkdir(self.path("folder"))
+        os.mkfifo(self.path("fifo"))
+        for path, reason in [(self.path("absent.txt"), "No such file or directory"),
+                             (self.path("folder"), "Is a directory"),
+                             (self.path("fifo"), "not a regular file"),
+                             ("/proc/self/mem", "Input/output error")]:
+            with self.subTest(path=path):
+                r = run("skiff", f"--record={self.path('never.png')}", f"--input={path}",
+                        timeout=60)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stderr, f"skiff: cannot read {path}: {reason}\n")
+
+    def test_files_are_made_as_the_umask_says_and_protected_ones_are_left(self):
+        for mask in (0o022, 0o027, 0o077):
+            with self.subTest(umask=oct(mask)):
+                out, series = self.path(f"u{mask:o}.png"), self.path(f"u{mask:o}/")
+                for target in (out, series):
+                    r = run("skiff", f"--record={target}", "--size=64x48", "--fps=25",
+                            "--seconds=0.04", preexec_fn=with_umask(mask))
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                for made in (out, os.path.join(series, "frame-00001.png")):
+                    self.assertEqual(stat.S_IMODE(os.stat(made).st_mode), 0o666 & ~mask, made)
+        # A file that may not be written is refused, as cp or rm would, and left as it was;
+        # another is replaced.
+        protected, plain = self.path("protected.png"), self.path("plain.png")
+        for path in (protected, plain):
+            with open(path, "w") as f:
+                f.write("old")
+        os.chmod(protected, 0o444)
+        r = run("skiff", f"--record={protected}", "--size=64x48", "--fps=25", "--seconds=0.04")
+        self.assertEqual(r.returncode, 1)
+        why = "is write-protected" if os.geteuid() == 0 else "Permission denied"
+        self.assertEqual(r.stderr, f"skiff: {protected}: {why}\n")
+        with open(protected) as f:
+            self.assertEqual(f.read(), "old")
+        r = run("skiff", f"--record={plain}", "--size=64x48", "--fps=25", "--seconds=0.04")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(plain, "rb") as f:
+            self.assertEqual(f.read(4), b"\x89PNG")
+
+    def leftovers(self, folder=""):
+        return [n for n in os.listdir(self.path(folder)) if n.startswith(".")]
+
+    def test_the_first_write_that_fails_ends_the_recording_at_once(self):
+        # An hour at 100 frames a second would take many minutes to film: the failure must come
+        # with the first frame that does not fit, and leave what was there before untouched.
+        out = self.path("long.png")
+        with open(out, "w") as f:
+            f.write("old")
+        os.mkdir(self.path("frames"))
+        for target, written in [(out, out), (self.path("frames/"), self.path("frames/frame-00001.png"))]:
+            with self.subTest(target=target):
+                r = run("skiff", f"--record={target}", "--size=640x360", "--fps=100",
+                        "--seconds=3600", preexec_fn=file_size_limit(4096, True), timeout=120)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stderr, f"skiff: cannot write {written}: File too large\n")
+                self.assertEqual(self.leftovers(), [])
+                self.assertEqual(os.listdir(self.path("frames")), [])
+        with open(out) as f:
+            self.assertEqual(f.read(), "old")
+        # Without the limit's signal ignored, the signal ends the recorder, which leaves nothing.
+        r = run("skiff", f"--record={out}", "--size=640x360", "--fps=100", "--seconds=3600",
+                preexec_fn=file_size_limit(4096, False), timeout=120)
+        self.assertEqual(r.returncode, -signal.SIGXFSZ, r.stderr)
+        self.assertEqual(self.leftovers(), [])
+        with open(out) as f:
+            self.assertEqual(f.read(), "old")
+
+    def test_a_recording_is_written_as_it_is_made_and_an_end_signal_leaves_the_old_file(self):
+        out = self.path("film.png")
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                with open(out, "w") as f:
+                    f.write("old")
+                proc = start("glimmer", f"--record={out}", "--size=320x240", "--fps=30",
+                             "--seconds=3600")
+                try:
+                    # The file beside it grows while the program runs.
+                    temp = wait_for(self.leftovers)
+                    self.assertTrue(temp, "no file is being written")
+                    temp = os.path.join(self.dir.name, temp[0])
+                    sizes = set()
+                    self.assertTrue(wait_for(lambda: sizes.add(os.path.getsize(temp)) or
+                                             len(sizes) >= 3))
+                    proc.send_signal(sig)
+                    self.assertEqual(proc.wait(60), -sig)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                    proc.stderr.close()
+                self.assertEqual(self.leftovers(), [])
+                with open(out) as f:
+                    self.assertEqual(f.read(), "old")
+
+    def test_the_largest_screen_is_recorded(self):
+        # A 32-bit bitmap of it is the largest surface the platform makes, rows spread or not.
+        for name, size in (("skiff", "8192x8192"), ("glimmer", "16384x4096")):
+            with self.subTest(program=name, size=size):
+                w, h = map(int, size.split("x"))
+                out = self.path(f"{name}-largest.png")
+                r = run(name, f"--record={out}", f"--size={size}", "--fps=10", "--seconds=0.1")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(f"wrote 1 frames to {out}", r.stderr)
+                with open(out, "rb") as f:
+                    kind, body = chunks(f.read())[0]
+                self.assertEqual(kind, "IHDR")
+                self.assertEqual("x".join(map(str, struct.unpack(">II", body[:8]))), size)
+                # Not black: the program drew it (ImageMagick reads sides to 16000).
+                if w <= 16000:
+                    small = subprocess.run(["convert", out, "-resize", "64x64!", "-depth", "8",
+                                            "rgb:-"], stdout=subprocess.PIPE, check=True).stdout
+                    self.assertGreater(sum(small) / len(small), 4)
 
 
 if __name__ == "__main__":

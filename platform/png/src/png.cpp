@@ -1,13 +1,9 @@
 #include "png/png.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "files/files.h"
 #include "raster/blit.h"
 
 namespace png {
@@ -155,65 +152,24 @@ std::vector<std::uint8_t> encode(const Rows& rows, Effort effort, std::string* e
     return encode_rows(rows, effort, error);
 }
 
-namespace {
-
-// A temporary file beside path holding bytes; its name, or empty with the reason.
-std::string write_temporary(const std::string& path, std::span<const std::uint8_t> bytes,
-                            std::string& error) {
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string temp = dir + ".png-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return {};
-    }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += std::size_t(n);
-    }
-    ok = ok && fchmod(fd, 0644) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        error = std::strerror(errno);
-        unlink(temp.c_str());
-        return {};
-    }
-    return temp;
-}
-
-} // namespace
-
 bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) {
-    const std::string temp = write_temporary(path, bytes, error);
-    if (temp.empty())
+    files::NewFile file(path);
+    if (!file.write(bytes) || !file.link_to(path)) {
+        error = file.error();
         return false;
-    // A hard link fails when the name exists, so an existing file is never replaced.
-    const bool ok = link(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        error = std::strerror(errno);
-    unlink(temp.c_str());
-    return ok;
+    }
+    return true;
 }
 
 bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = "is there and is not a regular file";
+    if (const auto refused = files::refuses_replacing(path)) {
+        error = *refused;
         return false;
     }
-    const std::string temp = write_temporary(path, bytes, error);
-    if (temp.empty())
-        return false;
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        unlink(temp.c_str());
+    files::NewFile file(path);
+    if (!file.write(bytes) || !file.rename_to(path)) {
+        error = file.error();
         return false;
     }
     return true;
@@ -285,22 +241,51 @@ Bytes idat_of(const Bytes& file) {
     return idat;
 }
 
+// A frame as it is stored: a rectangle of the canvas and its compressed rows.
+struct Stored {
+    raster::Rect rect;
+    Bytes idat;
+};
+
+// What continues a frame shown for the longest delay a frame can have: one clear pixel over the
+// canvas, which changes nothing.
+Stored clear_pixel() {
+    const Raw raw{1, 1, true, Bytes(4, 0)};
+    return {{0, 0, 1, 1}, idat_of(encode_rows(raw.rows(), Effort::Fast, nullptr))};
+}
+
+constexpr int kLongestDelay = 65535; // periods: the delay's numerator has 16 bits
+// Copies of frames held at once while they are compressed (each also needs its rows and its
+// compressed bytes for a moment): the recording's length never adds to it.
+constexpr std::size_t kPictureBudget = std::size_t(256) << 20;
+
 } // namespace
 
 struct Animation::State {
+    Sink& out;
     int width, height, fps;
     int frames_added = 0;
     Picture previous;
+    std::string error;
 
+    // Frames added and not yet written, oldest first; the workers fill them in place.
     struct Frame {
-        raster::Rect rect; // what this frame stores, in the canvas
+        Stored stored;
         bool same = false; // equal to the frame before: that one is shown longer instead
-        Bytes idat;        // the compressed rows
+        bool done = false;
         std::string error;
     };
-    std::deque<Frame> frames; // stable addresses: workers fill them in place
+    std::deque<Frame> frames; // stable addresses under push_back and pop_front
+    std::size_t most_in_flight = 1;
 
-    // Workers find what changed and compress it; the main thread only copies the picture.
+    // The last distinct frame, held until it is known how long it is shown.
+    std::optional<Stored> held;
+    int held_periods = 0;
+    bool held_first = false; // the file's first frame: IDAT, and it replaces the canvas
+    std::uint32_t stored_frames = 0, sequence = 0;
+    std::uint64_t written = 0;
+    std::uint64_t count_at = 0; // where acTL's frame count is
+
     struct Job {
         Frame* frame;
         Picture cur, prev;
@@ -308,15 +293,20 @@ struct Animation::State {
     std::mutex mutex;
     std::condition_variable work_ready, work_done;
     std::deque<Job> jobs;
-    std::size_t busy = 0;
     bool stopping = false;
     std::vector<std::thread> workers;
-    std::size_t max_queued;
 
-    State(int w, int h, int f, unsigned threads) : width(w), height(h), fps(f) {
+    // Pictures come back to a pool when no job needs them any more: a fresh 8 MB block per
+    // frame would cost the kernel more in zeroed pages than the copy itself.
+    std::vector<std::unique_ptr<raster::Surface>> pool;
+
+    State(Sink& sink, int w, int h, int f, unsigned threads)
+        : out(sink), width(w), height(h), fps(f) {
         if (threads == 0)
             threads = std::max(1u, std::thread::hardware_concurrency());
-        max_queued = threads * 2;
+        const std::size_t picture = std::size_t(std::max(w, 1)) * std::size_t(std::max(h, 1)) * 4;
+        most_in_flight = std::clamp<std::size_t>(kPictureBudget / picture, 1, threads + 2);
+        threads = unsigned(std::min<std::size_t>(threads, most_in_flight));
         for (unsigned i = 0; i < threads; ++i)
             workers.emplace_back([this] { work(); });
     }
@@ -336,15 +326,14 @@ struct Animation::State {
 
     static void encode_frame(Job& job) {
         Frame& f = *job.frame;
-        f.rect = job.prev ? changed_rect(*job.cur, *job.prev) : job.cur->bounds();
-        if (f.rect.empty()) {
+        f.stored.rect = job.prev ? changed_rect(*job.cur, *job.prev) : job.cur->bounds();
+        if (f.stored.rect.empty()) {
             f.same = true;
             return;
         }
-        const Bytes file = encode_rows(frame_rows(*job.cur, job.prev.get(), f.rect).rows(),
-                                       Effort::Fast, &f.error);
-        f.idat = idat_of(file);
-        if (f.idat.empty() && f.error.empty())
+        f.stored.idat = idat_of(encode_rows(
+            frame_rows(*job.cur, job.prev.get(), f.stored.rect).rows(), Effort::Fast, &f.error));
+        if (f.stored.idat.empty() && f.error.empty())
             f.error = "no image data";
     }
 
@@ -352,32 +341,20 @@ struct Animation::State {
         for (;;) {
             std::unique_lock lock(mutex);
             work_ready.wait(lock, [this] { return stopping || !jobs.empty(); });
-            if (jobs.empty())
-                return;
+            if (stopping)
+                return; // what is left is dropped with the animation
             Job job = std::move(jobs.front());
             jobs.pop_front();
-            ++busy;
             lock.unlock();
             encode_frame(job);
-            job = {};
+            Frame* frame = job.frame;
+            job = {}; // the pictures go back to the pool now
             lock.lock();
-            --busy;
+            frame->done = true;
             lock.unlock();
             work_done.notify_all();
         }
     }
-
-    void submit(Job job) {
-        std::unique_lock lock(mutex);
-        work_done.wait(lock, [this] { return jobs.size() < max_queued; });
-        jobs.push_back(std::move(job));
-        lock.unlock();
-        work_ready.notify_one();
-    }
-
-    // Pictures come back to a pool when no job needs them any more: a fresh 8 MB block per
-    // frame would cost the kernel more in zeroed pages than the copy itself.
-    std::vector<std::unique_ptr<raster::Surface>> pool;
 
     Picture copy_of(const raster::Surface& frame) {
         std::unique_ptr<raster::Surface> surface;
@@ -400,85 +377,60 @@ struct Animation::State {
         });
     }
 
-    void wait_all() {
-        std::unique_lock lock(mutex);
-        work_done.wait(lock, [this] { return jobs.empty() && busy == 0; });
-    }
-};
-
-Animation::Animation(int width, int height, int fps, unsigned threads)
-    : state_(std::make_unique<State>(width, height, std::max(fps, 1), threads)) {}
-
-Animation::~Animation() = default;
-
-int Animation::frames() const {
-    return state_->frames_added;
-}
-
-bool Animation::add_frame(const raster::Surface& frame) {
-    State& s = *state_;
-    if (frame.empty() || frame.width() != s.width || frame.height() != s.height)
+    bool fail(const std::string& why) {
+        if (error.empty())
+            error = why;
         return false;
-    Picture cur = s.copy_of(frame);
-    if (!cur)
-        return false;
-    ++s.frames_added;
-    s.frames.push_back({});
-    s.submit({&s.frames.back(), cur, s.previous});
-    s.previous = std::move(cur);
-    return true;
-}
+    }
 
-std::vector<std::uint8_t> Animation::finish(std::string* error) {
-    State& s = *state_;
-    s.wait_all();
-    s.previous.reset();
-    // Frames as stored: each with how many periods it is shown.
-    std::vector<std::pair<const State::Frame*, int>> shown;
-    for (const auto& f : s.frames) {
-        if (!f.error.empty()) {
-            if (error)
-                *error = f.error;
-            return {};
-        }
-        if (f.same && !shown.empty())
-            ++shown.back().second;
-        else
-            shown.emplace_back(&f, 1);
+    bool put(const Bytes& bytes) {
+        if (!out.write(bytes))
+            return fail(out.why());
+        written += bytes.size();
+        return true;
     }
-    if (shown.empty()) {
-        if (error)
-            *error = "no frames";
-        return {};
+
+    bool chunk(const char type[4], std::span<const std::uint8_t> data) {
+        Bytes bytes;
+        put_chunk(bytes, type, data);
+        return put(bytes);
     }
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes data;
-    put_u32(data, std::uint32_t(s.width));
-    put_u32(data, std::uint32_t(s.height));
-    data.insert(data.end(),
-                {8, 6, 0, 0, 0}); // 8-bit RGBA, deflate, filter method 0, not interlaced
-    put_chunk(out, "IHDR", data);
-    data.clear();
-    put_u32(data, std::uint32_t(shown.size()));
-    put_u32(data, 0); // loops forever
-    put_chunk(out, "acTL", data);
-    std::uint32_t sequence = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const State::Frame& f = *shown[i].first;
+
+    bool start() {
+        Bytes head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        Bytes data;
+        put_u32(data, std::uint32_t(width));
+        put_u32(data, std::uint32_t(height));
+        data.insert(data.end(),
+                    {8, 6, 0, 0, 0}); // 8-bit RGBA, deflate, filter method 0, not interlaced
+        put_chunk(head, "IHDR", data);
+        count_at = head.size() + 8;
         data.clear();
+        put_u32(data, 0); // the frame count, written in its place at the end
+        put_u32(data, 0); // loops forever
+        put_chunk(head, "acTL", data);
+        return put(head);
+    }
+
+    // Writes the held frame, shown for held_periods.
+    bool write_held() {
+        const Stored& f = *held;
+        Bytes data;
         put_u32(data, sequence++);
         put_u32(data, std::uint32_t(f.rect.w));
         put_u32(data, std::uint32_t(f.rect.h));
         put_u32(data, std::uint32_t(f.rect.x));
         put_u32(data, std::uint32_t(f.rect.y));
-        put_u16(data, std::uint16_t(std::min(shown[i].second, 65535)));
-        put_u16(data, std::uint16_t(s.fps));
-        data.push_back(0);              // dispose: leave the frame as it is
-        data.push_back(i == 0 ? 0 : 1); // blend: the first replaces, the others go over
-        put_chunk(out, "fcTL", data);
-        if (i == 0) {
-            put_chunk(out, "IDAT", f.idat);
-            continue;
+        put_u16(data, std::uint16_t(held_periods));
+        put_u16(data, std::uint16_t(fps));
+        data.push_back(0);                  // dispose: leave the frame as it is
+        data.push_back(held_first ? 0 : 1); // blend: the first replaces, the others go over
+        if (!chunk("fcTL", data))
+            return false;
+        ++stored_frames;
+        if (held_first) {
+            held_first = false;
+            return chunk("IDAT", f.idat);
         }
         // fdAT chunks: a sequence number, then a piece of the compressed rows.
         constexpr std::size_t kPiece = 1 << 20;
@@ -488,11 +440,113 @@ std::vector<std::uint8_t> Animation::finish(std::string* error) {
             const std::size_t n = std::min(kPiece, f.idat.size() - p);
             data.insert(data.end(), f.idat.begin() + std::ptrdiff_t(p),
                         f.idat.begin() + std::ptrdiff_t(p + n));
-            put_chunk(out, "fdAT", data);
+            if (!chunk("fdAT", data))
+                return false;
         }
+        return true;
     }
-    put_chunk(out, "IEND", {});
-    return out;
+
+    // Takes the oldest frame, compressed: a new frame is held and the one before written; an
+    // equal one lengthens the one held.
+    bool take(Frame& f) {
+        if (!f.error.empty())
+            return fail(f.error);
+        if (f.same && held) {
+            if (held_periods < kLongestDelay) {
+                ++held_periods;
+                return true;
+            }
+            if (!write_held())
+                return false;
+            held = clear_pixel();
+            held_periods = 1;
+            return true;
+        }
+        if (held && !write_held())
+            return false;
+        if (!held)
+            held_first = true;
+        held = std::move(f.stored);
+        held_periods = 1;
+        return true;
+    }
+
+    // Writes the frames that are compressed, oldest first, until at most `keep` are left (those
+    // waited for when need be).
+    bool drain(std::size_t keep) {
+        std::unique_lock lock(mutex);
+        while (frames.size() > keep || (!frames.empty() && frames.front().done)) {
+            work_done.wait(lock, [this] { return frames.front().done; });
+            Frame f = std::move(frames.front());
+            frames.pop_front();
+            lock.unlock();
+            const bool ok = take(f);
+            lock.lock();
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+};
+
+Animation::Animation(Sink& out, int width, int height, int fps, unsigned threads)
+    : state_(std::make_unique<State>(out, width, height, std::max(fps, 1), threads)) {}
+
+Animation::~Animation() = default;
+
+int Animation::frames() const {
+    return state_->frames_added;
+}
+
+const std::string& Animation::error() const {
+    return state_->error;
+}
+
+bool Animation::add_frame(const raster::Surface& frame) {
+    State& s = *state_;
+    if (!s.error.empty())
+        return false;
+    if (frame.empty() || frame.width() != s.width || frame.height() != s.height)
+        return s.fail("a frame of another size");
+    if (s.frames_added == 0 && !s.start())
+        return false;
+    // Room for one more in flight.
+    if (!s.drain(s.most_in_flight - 1))
+        return false;
+    Picture cur = s.copy_of(frame);
+    if (!cur)
+        return s.fail("out of memory");
+    ++s.frames_added;
+    {
+        std::lock_guard lock(s.mutex);
+        s.frames.push_back({});
+        s.jobs.push_back({&s.frames.back(), cur, s.previous});
+    }
+    s.work_ready.notify_one();
+    s.previous = std::move(cur);
+    return true;
+}
+
+bool Animation::finish() {
+    State& s = *state_;
+    if (!s.error.empty())
+        return false;
+    if (s.frames_added == 0)
+        return s.fail("no frames");
+    s.previous.reset();
+    if (!s.drain(0) || !s.write_held() || !s.chunk("IEND", {}))
+        return false;
+    Bytes count;
+    put_u32(count, s.stored_frames);
+    Bytes actl = count;
+    put_u32(actl, 0);
+    Bytes crc_input = {'a', 'c', 'T', 'L'};
+    crc_input.insert(crc_input.end(), actl.begin(), actl.end());
+    Bytes crc;
+    put_u32(crc, std::uint32_t(crc32(0, crc_input.data(), uInt(crc_input.size()))));
+    if (!s.out.write_at(s.count_at, count) || !s.out.write_at(s.count_at + 8, crc))
+        return s.fail(s.out.why());
+    return true;
 }
 
 } // namespace png

@@ -5,24 +5,34 @@
 #include <string_view>
 #include <utility>
 
+#include "files/files.h"
 #include "host/scripted.h"
 
 namespace startup {
 namespace {
 
-// Virtual-key codes of the keys a script can press.
-int key_code(std::string_view name) {
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+// Virtual-key codes of the keys a script can press, named in any case.
+int key_code(std::string_view written) {
     static const std::pair<std::string_view, int> named[] = {
-        {"Escape", 0x1B}, {"Return", 0x0D}, {"Enter", 0x0D}, {"Space", 0x20}, {"Tab", 0x09},
-        {"Left", 0x25},   {"Up", 0x26},     {"Right", 0x27}, {"Down", 0x28},  {"Print", 0x2C},
+        {"escape", 0x1B}, {"return", 0x0D}, {"enter", 0x0D}, {"space", 0x20}, {"tab", 0x09},
+        {"left", 0x25},   {"up", 0x26},     {"right", 0x27}, {"down", 0x28},  {"print", 0x2C},
     };
+    const std::string name = lower(written);
     for (const auto& [n, vk] : named)
         if (n == name)
             return vk;
     if (name.size() == 1 &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
-        return name[0];
-    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
+        return name[0] >= 'a' ? name[0] - 'a' + 'A' : name[0];
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
         int n = 0;
         const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
         if (ec == std::errc() && end == name.data() + name.size() && n >= 1 && n <= 12)
@@ -36,19 +46,17 @@ bool whole(std::string_view text, long long& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// Bytes of a script line shown in a message: printable ASCII only.
+// Bytes of a script line shown in a message.
 std::string shown(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text.substr(0, 40))
-        out += (c >= 0x20 && c < 0x7F) ? char(c) : '?';
-    return text.size() > 40 ? out + "..." : out;
+    return files::shown(text, 40);
 }
 
 } // namespace
 
-InputScript parse_input_script(const std::string& text) {
+InputScript parse_input_script(const std::string& text, int screen_w, int screen_h) {
     InputScript script;
-    std::istringstream in(text);
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream in(text.substr(text.rfind(kByteOrderMark, 0) == 0 ? 3 : 0));
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (const auto hash = line.find('#'); hash != std::string::npos)
@@ -81,9 +89,14 @@ InputScript parse_input_script(const std::string& text) {
                 at = 3;
             }
             long long x = 0, y = 0;
-            if (w.size() != at + 2 || !whole(w[at], x) || !whole(w[at + 1], y) || x < 0 || y < 0 ||
-                x > 16384 || y > 16384)
+            if (w.size() < at + 2 || !whole(w[at], x) || !whole(w[at + 1], y))
                 return fail("a click needs a position: click [left|right|middle] X Y");
+            if (w.size() > at + 2)
+                return fail("'" + shown(w[at + 2]) +
+                            "' after a click's position: click [left|right|middle] X Y");
+            if (x < 0 || y < 0 || x >= screen_w || y >= screen_h)
+                return fail("(" + w[at] + ", " + w[at + 1] + ") is off the " +
+                            std::to_string(screen_w) + "x" + std::to_string(screen_h) + " screen");
             const std::uint32_t flag = button == host::Button::Left    ? host::kMkLButton
                                        : button == host::Button::Right ? host::kMkRButton
                                                                        : host::kMkMButton;
@@ -91,7 +104,7 @@ InputScript parse_input_script(const std::string& text) {
             ev.events.push_back(host::script::button_up(button, int(x), int(y), 0));
         } else if (what == "key") {
             std::string_view name = w.size() == 3 ? std::string_view(w[2]) : std::string_view();
-            const bool alt = name.substr(0, 4) == "Alt+";
+            const bool alt = lower(name.substr(0, 4)) == "alt+";
             if (alt)
                 name.remove_prefix(4);
             const int vk = key_code(name);

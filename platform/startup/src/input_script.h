@@ -3,7 +3,8 @@
 // recording; '#' starts a comment.
 //   2500 click 400 300         a left click at client (400, 300); "click right X Y", "middle"
 //   4000 key Escape            a key press: Escape, Return, Space, Tab, F1..F12, A..Z, 0..9,
-//                              Left, Up, Right, Down, Print; "Alt+F4" holds Alt
+//                              Left, Up, Right, Down, Print; "Alt+F4" holds Alt (names in
+//                              any case)
 //   6000 focus-lost            the window loses the keyboard focus; "focus-gained" gives it back
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct InputScript {
     std::string error; // "line N: ..." when the text is not a script
 };
 
-InputScript parse_input_script(const std::string& text);
+// Clicks must fall on the screen the recording has, screen_w x screen_h. A UTF-8 byte-order mark
+// that an editor put first is skipped.
+InputScript parse_input_script(const std::string& text, int screen_w, int screen_h);
 
 } // namespace startup

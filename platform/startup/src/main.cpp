@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.h"
 #include "host/sdl.h"
 #include "record.h"
 #include "startup/options.h"
@@ -29,7 +30,7 @@ bool placement(const startup::Options& options, host::SdlConfig& config, std::st
     }
     if (!options.root && !options.window_id)
         return true;
-    const std::string option = options.root ? "--root" : "--window-id";
+    const std::string option = options.window_id ? "--window-id" : "--root";
     const char* display = std::getenv("DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!display || !*display) {
@@ -40,6 +41,8 @@ bool placement(const startup::Options& options, host::SdlConfig& config, std::st
         why = option + " needs an X11 display, and SDL_VIDEODRIVER is " + driver;
         return false;
     }
+    // The window id wins, as in XScreenSaver's own display programs: its settings dialog runs
+    // a preview as `PROGRAM --root --window-id ID`.
     if (options.window_id) {
         config.placement = host::Placement::ExistingWindow;
         config.existing_window = *options.window_id;
@@ -53,7 +56,7 @@ bool placement(const startup::Options& options, host::SdlConfig& config, std::st
     }
     const auto id = startup::parse_window_id(saver);
     if (!id) {
-        why = std::string("XSCREENSAVER_WINDOW is not a window id: '") + saver + "'";
+        why = "XSCREENSAVER_WINDOW is not a window id: '" + files::shown(saver, 80) + "'";
         return false;
     }
     config.placement = host::Placement::ExistingWindow;

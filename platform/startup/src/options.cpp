@@ -5,6 +5,9 @@
 #include <cmath>
 #include <functional>
 
+#include "files/files.h"
+#include "raster/surface.h"
+
 namespace startup {
 namespace {
 
@@ -20,6 +23,16 @@ struct OptionRow {
     bool exclusive = false; // only for a program that takes the display in a mode of its own
 };
 
+static_assert(std::size_t(ScreenLimits::kMaxArea.width) * ScreenLimits::kMaxArea.height * 4 <=
+                  raster::kMaxBytes,
+              "a bitmap of the largest screen at 32 bits fits the largest surface");
+static_assert(ScreenLimits::kMaxSide <= raster::kMaxSide);
+
+// Outside text in a message, quoted.
+std::string quoted(std::string_view text) {
+    return "'" + files::shown(text, 80) + "'";
+}
+
 template <typename T> bool parse_number(std::string_view text, T& out, T lo, T hi) {
     T v{};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -27,6 +40,29 @@ template <typename T> bool parse_number(std::string_view text, T& out, T lo, T h
         return false;
     out = v;
     return true;
+}
+
+// What the recorder writes is PNG: a name that says another format, or standard output (where
+// the frame count cannot be written last), is refused.
+bool recordable(std::string_view file, std::string& error) {
+    if (file.empty())
+        return error = "needs a file name", false;
+    if (file == "-")
+        return error = "writes a file, not standard output: name one (FILE.png)", false;
+    if (file.back() == '/')
+        return true;
+    const std::string_view name = file.substr(file.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return true;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "png" || extension == "apng")
+        return true;
+    return error = quoted(file) + " is named for another format: the recording is an animated "
+                                  "PNG (FILE.png), or PNG files in a folder (FOLDER/)",
+           false;
 }
 
 const std::vector<OptionRow>& option_table() {
@@ -39,15 +75,12 @@ const std::vector<OptionRow>& option_table() {
          "show the program in a window of its own, WxH (default 1024x768), which it takes for "
          "the screen",
          [](Options& o, std::string_view v, std::string& error) {
-             const auto size = v.empty() ? std::optional<Size>(Size{1024, 768}) : parse_size(v);
-             if (!size)
-                 return error = "not a size WxH with sides from 16 to 16384", false;
-             o.window = *size;
-             return true;
+             o.window = v.empty() ? std::optional<Size>(Size{1024, 768}) : parse_size(v, error);
+             return o.window.has_value();
          }},
         {"root", Value::None, "",
          "draw into the root window, or the window XSCREENSAVER_WINDOW names, as XScreenSaver "
-         "starts its display programs",
+         "starts its display programs (with --window-id, into that window)",
          [](Options& o, std::string_view, std::string&) { return o.root = true; }},
         {"window-id", Value::Required, "ID",
          "draw into the existing X window ID (decimal or 0x hex), as a screen saver's preview",
@@ -77,8 +110,8 @@ const std::vector<OptionRow>& option_table() {
          "run unseen on a virtual clock and write what the screen shows to FILE, an animated "
          "PNG (a folder of numbered PNG files when FILE ends in '/')",
          [](Options& o, std::string_view v, std::string& error) {
-             if (v.empty())
-                 return error = "needs a file name", false;
+             if (!recordable(v, error))
+                 return false;
              o.record = std::string(v);
              return true;
          }},
@@ -88,21 +121,22 @@ const std::vector<OptionRow>& option_table() {
              const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
              if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(s) || s <= 0 ||
                  s > 3600)
-                 return error = "not a number of seconds from 0 to 3600", false;
+                 return error = "not a number of seconds above 0 and at most 3600", false;
              o.seconds = s;
              return true;
          },
          true},
         {"size", Value::Required, "WxH", "the recorded screen's size (default 1920x1080)",
          [](Options& o, std::string_view v, std::string& error) {
-             const auto size = parse_size(v);
-             if (!size)
-                 return error = "not a size WxH with sides from 16 to 16384", false;
-             o.size = *size;
-             return true;
+             const auto size = parse_size(v, error);
+             if (size)
+                 o.size = *size;
+             return size.has_value();
          },
          true},
-        {"seed", Value::Required, "N", "the time the recorded program starts at (default 1)",
+        {"seed", Value::Required, "N",
+         "the seed of the recorded program's random numbers, in place of the one it picks "
+         "(default 1)",
          [](Options& o, std::string_view v, std::string& error) {
              if (!parse_number<std::uint32_t>(v, o.seed, 0, UINT32_MAX))
                  return error = "not a whole number from 0 to 4294967295", false;
@@ -161,14 +195,29 @@ bool offered(const OptionRow& row, const ProgramInfo& program) {
 
 } // namespace
 
-std::optional<Size> parse_size(std::string_view text) {
+std::optional<Size> parse_size(std::string_view text, std::string& why) {
+    using L = ScreenLimits;
     const std::size_t x = text.find('x');
-    if (x == std::string_view::npos)
-        return std::nullopt;
     Size size;
-    if (!parse_number(text.substr(0, x), size.width, 16, 16384) ||
-        !parse_number(text.substr(x + 1), size.height, 16, 16384))
+    constexpr int kAny = 1 << 30;
+    if (x == std::string_view::npos || !parse_number(text.substr(0, x), size.width, 0, kAny) ||
+        !parse_number(text.substr(x + 1), size.height, 0, kAny)) {
+        why = quoted(text) + " is not a size WxH";
         return std::nullopt;
+    }
+    if (std::min(size.width, size.height) < L::kMinSide ||
+        std::max(size.width, size.height) > L::kMaxSide) {
+        why = quoted(text) + " is not a screen: its sides are from " + std::to_string(L::kMinSide) +
+              " to " + std::to_string(L::kMaxSide);
+        return std::nullopt;
+    }
+    if (std::int64_t(size.width) * size.height >
+        std::int64_t(L::kMaxArea.width) * L::kMaxArea.height) {
+        why = quoted(text) + " is larger than the largest screen, " +
+              std::to_string(L::kMaxArea.width) + "x" + std::to_string(L::kMaxArea.height) +
+              " pixels in all";
+        return std::nullopt;
+    }
     return size;
 }
 
@@ -190,14 +239,24 @@ std::optional<std::uint64_t> parse_window_id(std::string_view text) {
 ParseResult parse_options(const std::vector<std::string_view>& args, const ProgramInfo& program) {
     Options options;
     std::vector<std::string_view> recorder_only;
+    bool after_optional = false; // the argument before was an optional value's option, bare
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "-h") {
             options.help = true;
+            after_optional = false;
             continue;
         }
-        if (arg.substr(0, 2) != "--" || arg.size() == 2)
-            return {std::nullopt, "unexpected argument '" + std::string(arg) + "'"};
+        if (arg.substr(0, 2) != "--" || arg.size() == 2) {
+            std::string error = "unexpected argument " + quoted(arg);
+            // "--window 800x600": an optional value only ever follows an '='.
+            if (i > 0 && after_optional)
+                error += " (a value of " +
+                         std::string(args[i - 1].substr(0, args[i - 1].find('='))) +
+                         " follows '=': " + std::string(args[i - 1]) + "=" + std::string(arg) + ")";
+            return {std::nullopt, error};
+        }
+        after_optional = false;
         const std::string_view body = arg.substr(2);
         const std::size_t eq = body.find('=');
         const std::string_view name = body.substr(0, eq);
@@ -206,7 +265,7 @@ ParseResult parse_options(const std::vector<std::string_view>& args, const Progr
             return s.name == name && offered(s, program);
         });
         if (row == table.end())
-            return {std::nullopt, "unknown option '--" + std::string(name) + "'"};
+            return {std::nullopt, "unknown option " + quoted("--" + std::string(name))};
         std::string_view value;
         const bool has_value = eq != std::string_view::npos;
         if (has_value)
@@ -227,15 +286,17 @@ ParseResult parse_options(const std::vector<std::string_view>& args, const Progr
             return {std::nullopt, "--" + std::string(name) + ": " + error};
         if (row->recorder)
             recorder_only.push_back(row->name);
+        after_optional = row->value == Value::Optional && !has_value;
     }
-    // Where the screen is: one place at most, and not with the recorder's screen.
+    // Where the screen is: one place at most, and not with the recorder's screen. --root with
+    // --window-id is one place, that window, as XScreenSaver's settings dialog runs a preview.
     std::vector<std::string_view> places;
     if (options.window)
         places.push_back("--window");
-    if (options.root)
-        places.push_back("--root");
     if (options.window_id)
         places.push_back("--window-id");
+    else if (options.root)
+        places.push_back("--root");
     if (options.record && !places.empty())
         places.push_back("--record");
     if (places.size() > 1)
@@ -244,13 +305,23 @@ ParseResult parse_options(const std::vector<std::string_view>& args, const Progr
     if (!options.record && !recorder_only.empty() && !options.help && !options.version)
         return {std::nullopt, "option '--" + std::string(recorder_only.front()) +
                                   "' is for recording (with --record=FILE)"};
+    if (options.record && options.seconds * options.fps < 1)
+        return {std::nullopt, "--seconds: shorter than one frame, 1/" +
+                                  std::to_string(options.fps) + " s at " +
+                                  std::to_string(options.fps) + " frames a second"};
     return {options, {}};
 }
 
 std::string help_text(const ProgramInfo& program) {
     std::string text = std::string(program.name) + ": " + std::string(program.summary) + ".\n\n";
     text += "Usage: " + std::string(program.name) + " [OPTION]...\n";
-    text += "Ends with " + std::string(program.ends) + ", or Alt+F4.\n\nOptions:\n";
+    text += "Ends with " + std::string(program.ends) + ", or Alt+F4.\n";
+    for (const std::string& line :
+         wrapped("Print Screen saves what it shows as " + std::string(program.name) +
+                     "-YYYYMMDD-HHMMSS.png in the pictures folder (xdg-user-dir PICTURES).",
+                 80))
+        text += line + "\n";
+    text += "\nOptions:\n";
     std::size_t width = 0;
     for (const OptionRow& row : option_table())
         if (offered(row, program))

@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "files/files.h"
 #include "host/scripted.h"
 #include "input_script.h"
 #include "png/png.h"
@@ -42,6 +41,12 @@ class Progress {
             std::fputc('\n', stderr);
     }
 
+    // A failure's line starts a line of its own.
+    void interrupted() {
+        if (shown_ && last_ != Clock::time_point{})
+            std::fputc('\n', stderr);
+    }
+
   private:
     std::string_view name_;
     int total_;
@@ -49,23 +54,21 @@ class Progress {
     Clock::time_point start_, last_{};
 };
 
-std::optional<std::string> read_text_file(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "not a regular file";
-        return std::nullopt;
+// The animation's bytes, into the recording's new file.
+class FileSink : public png::Sink {
+  public:
+    explicit FileSink(files::NewFile& file) : file_(file) {}
+    bool write(std::span<const std::uint8_t> bytes) override { return file_.write(bytes); }
+    bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        return file_.write_at(offset, bytes);
     }
-    if (std::filesystem::file_size(path, ec) > (1u << 20)) {
-        error = "larger than 1 MB";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot be read";
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+    std::string why() const override { return file_.error(); }
+
+  private:
+    files::NewFile& file_;
+};
+
+constexpr std::size_t kMaxScriptBytes = 1 << 20;
 
 } // namespace
 
@@ -75,20 +78,36 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), what.c_str());
         return 1;
     };
+    // Interrupted, the recorder leaves no half-written file, and what was there stays.
+    files::remove_new_files_on_fatal_signals();
+    const int width = options.size.width, height = options.size.height;
     InputScript input;
     if (options.input) {
         std::string error;
-        const auto text = read_text_file(*options.input, error);
-        if (!text)
-            return fail("--input " + *options.input + ": " + error);
-        input = parse_input_script(*text);
+        const auto bytes = files::read_regular(*options.input, kMaxScriptBytes, error);
+        if (!bytes)
+            return fail("cannot read " + files::shown(*options.input) + ": " + error);
+        input = parse_input_script(std::string(bytes->begin(), bytes->end()), width, height);
         if (!input.error.empty())
-            return fail("--input " + *options.input + ": " + input.error);
+            return fail("--input " + files::shown(*options.input) + ": " + input.error);
     }
     const std::string& out = *options.record;
+    const std::string shown_out = files::shown(out);
     const bool series = out.back() == '/';
+    std::optional<files::NewFile> file;
+    if (series) {
+        std::error_code ec;
+        std::filesystem::create_directories(out, ec);
+        if (ec)
+            return fail("cannot make the folder " + shown_out + ": " + ec.message());
+    } else {
+        if (const auto refused = files::refuses_replacing(out))
+            return fail(shown_out + ": " + *refused);
+        file.emplace(out);
+        if (!file->ok())
+            return fail("cannot write " + shown_out + ": " + file->error());
+    }
 
-    const int width = options.size.width, height = options.size.height;
     // The recording's display refreshes at least as often as it is filmed, so every frame
     // filmed can show a picture of its own.
     host::ScriptedConfig config{width, height, std::max(60, options.fps), 0};
@@ -104,27 +123,42 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
         return fail("no memory for a " + std::to_string(width) + "x" + std::to_string(height) +
                     " screen");
     const int total = int(std::llround(options.seconds * options.fps));
-    png::Animation animation(width, height, options.fps);
-    std::vector<std::vector<std::uint8_t>> stills; // the series, when one is asked for
+    std::optional<FileSink> sink;
+    std::optional<png::Animation> animation;
+    if (file) {
+        sink.emplace(*file);
+        animation.emplace(*sink, width, height, options.fps);
+    }
     Progress progress(program.name, total);
     int taken = 0;
     std::string failure;
     host::detail::FrameScaler scaler;
     // Frame k shows the screen at k / fps seconds: the picture of the interval [from, to) of
-    // the clock that holds that moment.
+    // the clock that holds that moment. Each is written as it is taken; the first that cannot
+    // be is reported at once and ends the program.
     h.on_clock = [&](std::uint64_t from, std::uint64_t to) {
         (void)from;
         const raster::Surface* picture = nullptr;
-        while (taken < total && frame_due(taken, to, options.fps)) {
+        while (failure.empty() && taken < total && frame_due(taken, to, options.fps)) {
             if (!picture)
                 picture = &shown_screen(h, screen, scaler, options.scale);
             if (series) {
+                char frame[32];
+                std::snprintf(frame, sizeof frame, "frame-%05d.png", taken + 1);
                 std::string error;
-                stills.push_back(png::encode(*picture, &error));
-                if (stills.back().empty() && failure.empty())
-                    failure = error;
-            } else {
-                animation.add_frame(*picture);
+                const std::vector<std::uint8_t> bytes = png::encode(*picture, &error);
+                if (bytes.empty())
+                    failure = "cannot encode a frame: " + error;
+                else if (!png::write_file(out + frame, bytes, error))
+                    failure = "cannot write " + files::shown(out + frame) + ": " + error;
+            } else if (!animation->add_frame(*picture)) {
+                failure = "cannot write " + shown_out + ": " + animation->error();
+            }
+            if (!failure.empty()) {
+                progress.interrupted();
+                fail(failure);
+                h.queue(host::script::quit());
+                break;
             }
             progress.update(++taken);
         }
@@ -135,30 +169,21 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
     win32::fix_random_seed(std::nullopt);
 
     if (!failure.empty())
-        return fail("cannot encode a frame: " + failure);
-    std::string error;
+        return 1;
     if (series) {
-        std::error_code ec;
-        std::filesystem::create_directories(out, ec);
-        if (ec)
-            return fail(out + ": " + ec.message());
-        for (std::size_t i = 0; i < stills.size(); ++i) {
-            char file[32];
-            std::snprintf(file, sizeof file, "frame-%05zu.png", i + 1);
-            if (!png::write_file(out + file, stills[i], error))
-                return fail(out + file + ": " + error);
-        }
-        std::fprintf(stderr, "%s: wrote %zu frames into %s\n", name.c_str(), stills.size(),
-                     out.c_str());
+        std::fprintf(stderr, "%s: wrote %d frames into %s\n", name.c_str(), taken,
+                     shown_out.c_str());
         return status;
     }
-    const std::vector<std::uint8_t> bytes = animation.finish(&error);
-    if (bytes.empty())
-        return fail("nothing to write: " + error);
-    if (!png::write_file(out, bytes, error))
-        return fail(out + ": " + error);
-    std::fprintf(stderr, "%s: wrote %d frames to %s (%zu KB)\n", name.c_str(), animation.frames(),
-                 out.c_str(), bytes.size() / 1024);
+    if (!animation->finish())
+        return fail("cannot write " + shown_out + ": " + animation->error());
+    const int frames = animation->frames();
+    animation.reset();
+    const auto size = lseek(file->fd(), 0, SEEK_END);
+    if (!file->rename_to(out))
+        return fail("cannot write " + shown_out + ": " + file->error());
+    std::fprintf(stderr, "%s: wrote %d frames to %s (%lld KB)\n", name.c_str(), frames,
+                 shown_out.c_str(), (long long)(size / 1024));
     return status;
 }
 

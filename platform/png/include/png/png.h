@@ -30,30 +30,50 @@ enum class Effort { Fast, Smallest };
 // side is not in 1..raster::kMaxSide.
 std::vector<std::uint8_t> encode(const Rows& rows, Effort effort, std::string* error = nullptr);
 
-// Writes bytes to a file that must not exist yet (it is never replaced), through a temporary
-// file beside it, so a reader never sees half a picture. False, with the reason, on failure.
+// Writes bytes to a file that must not exist yet (it is never replaced, nor is a dangling link
+// at its name followed), through a temporary file beside it, so a reader never sees half a
+// picture; its mode is 0666 less the umask. False, with the reason, on failure.
 bool write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error);
 
 // Writes bytes to path through a temporary file renamed into place: an existing regular file is
-// replaced whole, anything else that is there (a folder, a device) is refused.
+// replaced whole, anything else that is there (a folder, a device) is refused, and so is a file
+// its user may not write. New files get mode 0666 less the umask.
 bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
 
-// An animated PNG of equal-sized frames shown at a fixed rate. Each frame after the first stores
-// only the rectangle that changed, with unchanged pixels transparent over the frame before, and a
-// frame equal to the one before lengthens that one. Frames are compressed on worker threads.
+// Where an animation's bytes go, as they are made.
+class Sink {
+  public:
+    virtual ~Sink() = default;
+    // Appends bytes; false when they could not all be written.
+    virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+    // Writes over bytes appended before (the frame count, known only at the end).
+    virtual bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+    // Why the last write failed.
+    virtual std::string why() const = 0;
+};
+
+// An animated PNG of equal-sized frames shown at a fixed rate, written to a sink as the frames
+// come, so that its length costs no memory. Each frame after the first stores only the rectangle
+// that changed, with unchanged pixels transparent over the frame before, and a frame equal to
+// the one before lengthens that one. Frames are compressed on worker threads, as many at a time
+// as the threads and a fixed budget of memory allow, and written in order.
 class Animation {
   public:
-    Animation(int width, int height, int fps, unsigned threads = 0); // 0: one per core
+    Animation(Sink& out, int width, int height, int fps, unsigned threads = 0); // 0: one a core
     ~Animation();
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;
 
-    // A frame of width x height in any raster format; frames of another size are refused.
+    // A frame of width x height in any raster format. False, with the reason in error(), for a
+    // frame of another size, when memory runs out, or at the first write that fails: nothing
+    // more is written after a failure.
     bool add_frame(const raster::Surface& frame);
     int frames() const;
-    // The whole file. Empty, with the reason, when nothing was added or encoding failed.
-    std::vector<std::uint8_t> finish(std::string* error = nullptr);
+    // Writes what is left and the end of the file, then the frame count in its place. False,
+    // with the reason, when nothing was added or anything failed.
+    bool finish();
+    const std::string& error() const;
 
   private:
     struct State;
