@@ -108,11 +108,9 @@ install_web_test_packages() {
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
 
+# The program itself says how it ends, in its --help.
 how_it_ends() {
-    case "$1" in
-    glimmer) echo "Escape or F12 ends glimmer (so does Alt+F4)." ;;
-    *) echo "A left click ends $1 (so does Alt+F4)." ;;
-    esac
+    "build/bin/$1" --help | grep '^Ends with' || true
 }
 
 cmd=${1:-}
