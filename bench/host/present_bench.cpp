@@ -130,8 +130,8 @@ Result bare_texture(double seconds) {
         drain_and_sleep);
 }
 
-// Our host driven the way the platform's message loop drives it: present after the handler,
-// then wait for input with the timeout of the next pending present or the next tick.
+// Our host driven the way the platform's message loop drives it: the handler's drawing marked,
+// presented after it, then a wait for input until the next tick.
 Result ours(double seconds, host::PresentPath path) {
     auto h = host::make_sdl_host(path);
     if (!h)
@@ -143,11 +143,9 @@ Result ours(double seconds, host::PresentPath path) {
         seconds,
         [&](int t) {
             raster::Surface& fb = *h->framebuffer(w);
-            const auto rects = scene.tick(fb.data(), fb.stride(), t);
-            std::vector<raster::Rect> dirty;
-            for (const SDL_Rect& rc : rects)
-                dirty.push_back({rc.x, rc.y, rc.w, rc.h});
-            h->present(w, dirty);
+            for (const SDL_Rect& rc : scene.tick(fb.data(), fb.stride(), t))
+                h->mark_changed(w, {rc.x, rc.y, rc.w, rc.h});
+            h->present();
         },
         [&](Clock::time_point until) {
             // Deadlines in the host's milliseconds, as the platform's timers keep them.
@@ -157,10 +155,8 @@ Result ours(double seconds, host::PresentPath path) {
                     0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())
                            .count()));
             for (std::uint64_t now = h->now_ms(); now < end; now = h->now_ms()) {
-                const int left = int(end - now);
-                const int pending = h->flush_presents();
                 host::Event e;
-                h->wait_event(e, pending > 0 ? std::min(pending, left) : left);
+                h->wait_event(e, int(end - now));
             }
         });
     return r;

@@ -146,7 +146,7 @@ int child_host() {
         deadline += 10;
         const std::uint64_t now = h->now_ms();
         h->wait_event(e, deadline > now ? int(deadline - now) : 0);
-        h->flush_presents();
+        h->present(); // as the loop does after it dispatched the timer
         ++wakes;
     } while (!span.over(h->now_ms(), wakes));
     span.report();

@@ -17,7 +17,6 @@
 namespace {
 
 using host::ScaleMode;
-using host::detail::add_dirty;
 using host::detail::fit_frame;
 using host::detail::FrameScaler;
 using host::detail::scale_frame;
@@ -476,25 +475,5 @@ INSTANTIATE_TEST_SUITE_P(Screens, Prescale,
                                          PrescaleCase{1024, 768, kWhole, 0},   // 1x
                                          PrescaleCase{1024, 768, kNearest, 0}, // nearest 1.6x
                                          PrescaleCase{400, 300, kWhole, 1}));  // below 1x
-
-TEST(AddDirty, MergesOverlapsDropsCoveredAndKeepsDisjoint) {
-    std::vector<Rect> set;
-    add_dirty(set, {0, 0, 10, 10});
-    add_dirty(set, {20, 0, 5, 5});
-    add_dirty(set, {2, 2, 3, 3}); // inside the first
-    add_dirty(set, {});           // empty
-    EXPECT_EQ(set, (std::vector<Rect>{{0, 0, 10, 10}, {20, 0, 5, 5}}));
-    // Overlaps the first; the union then overlaps the second too.
-    add_dirty(set, {5, 2, 16, 2});
-    EXPECT_EQ(set, (std::vector<Rect>{{0, 0, 25, 10}}));
-}
-
-TEST(AddDirty, ABurstOfScatteredRectanglesCollapsesIntoTheirBounds) {
-    std::vector<Rect> set;
-    for (int i = 0; i < 65; ++i)
-        add_dirty(set, {i * 10, i * 3, 2, 2});
-    ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0], (Rect{0, 0, 642, 194}));
-}
 
 } // namespace

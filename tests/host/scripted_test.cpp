@@ -152,39 +152,91 @@ TEST(ScriptedHost, ClickCarriesItsButtonFlagOnlyWhilePressedAndMovesTheCursor) {
     EXPECT_EQ(y, 56);
 }
 
-TEST(ScriptedHost, PresentsAreShownAtMostOncePerRefresh) {
+TEST(ScriptedHost, ChangesAreShownAtMostOncePerRefreshAndAWaitStopsForThem) {
     ScriptedHost h(ScriptedConfig{.refresh_hz = 50, .start_ms = 100}); // slots every 20 ms
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> moves;
+    h.on_clock = [&](std::uint64_t from, std::uint64_t to) { moves.emplace_back(from, to); };
     const auto w = h.create_window(0, 0, 8, 8, "w");
+    h.show_window(w, true);
+    h.mark_changed(w, {0, 0, 8, 8});
+    h.present(); // black, at 100
+    h.advance(20);
     raster::Surface& fb = *h.framebuffer(w);
     paint(fb, {0, 0, 8, 8}, 0xFF0000);
-    const raster::Rect first{0, 0, 2, 2};
-    h.present(w, {&first, 1});
+    h.mark_changed(w, {0, 0, 2, 2});
+    h.present();
     EXPECT_EQ(pixel_at(*h.screen(w), 1, 1), 0xFF0000u) << "the first present of a slot shows";
-    EXPECT_EQ(pixel_at(*h.screen(w), 2, 2), 0u) << "only the handed-over rectangle";
+    EXPECT_EQ(pixel_at(*h.screen(w), 2, 2), 0u) << "only the marked rectangle";
 
     h.advance(5);
-    const raster::Rect second{4, 4, 20, 20}; // clipped to the window
-    h.present(w, {&second, 1});
+    h.mark_changed(w, {4, 4, 20, 20}); // clipped to the window
+    h.present();
     EXPECT_TRUE(h.present_pending());
     EXPECT_EQ(pixel_at(*h.screen(w), 5, 5), 0u);
-    EXPECT_EQ(h.flush_presents(), 15);
-
-    h.advance(15);
-    EXPECT_EQ(h.flush_presents(), -1);
+    Event e;
+    EXPECT_FALSE(h.wait_event(e, 5)) << "a wait that ends before the refresh";
+    EXPECT_TRUE(h.present_pending());
+    moves.clear();
+    EXPECT_FALSE(h.wait_event(e, 100));
+    EXPECT_EQ(moves, (decltype(moves){{130, 140}, {140, 230}})) << "stopped at the refresh";
     EXPECT_FALSE(h.present_pending());
     EXPECT_EQ(pixel_at(*h.screen(w), 7, 7), 0xFF0000u);
-    EXPECT_EQ(h.window(w)->present_count, 2);
+    EXPECT_EQ(h.window(w)->present_count, 3);
     EXPECT_EQ(h.window(w)->last_shown, (std::vector<raster::Rect>{{4, 4, 4, 4}}));
-    EXPECT_EQ(h.flush_presents(), -1) << "nothing pending";
+
+    // A refresh less than half one before the wait's end leaves the showing to the present
+    // after it, with the drawing of the handler it wakes for.
+    h.mark_changed(w, {0, 0, 1, 1});
+    h.present();
+    EXPECT_EQ(h.window(w)->present_count, 4) << "a new slot: shown at once";
+    h.mark_changed(w, {0, 0, 1, 1});
+    h.present();
+    EXPECT_TRUE(h.present_pending());
+    moves.clear();
+    EXPECT_FALSE(h.wait_event(e, 15)); // the refresh at 240, the end at 245
+    EXPECT_EQ(moves, (decltype(moves){{230, 245}}));
+    EXPECT_TRUE(h.present_pending());
+    h.present();
+    EXPECT_FALSE(h.present_pending());
+    EXPECT_EQ(h.window(w)->present_count, 5);
+}
+
+TEST(ScriptedHost, AWindowJustShownWaitsForItsFirstDrawingOrAWait) {
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "never drawn");
+        ScriptedHost h;
+        const auto w = h.create_window(0, 0, 4, 4, "w");
+        paint(*h.framebuffer(w), {0, 0, 4, 4}, 0x00FF00); // drawn while hidden
+        h.mark_changed(w, {0, 0, 1, 1});
+        h.present();
+        EXPECT_EQ(h.window(w)->present_count, 0) << "hidden";
+        h.show_window(w, true);
+        h.present();
+        EXPECT_EQ(h.window(w)->present_count, 0) << "not before its first paint";
+        Event e;
+        if (drawn) {
+            h.mark_changed(w, {3, 3, 1, 1});
+            h.present();
+        } else {
+            EXPECT_FALSE(h.wait_event(e, 1));
+        }
+        EXPECT_EQ(h.window(w)->present_count, 1);
+        EXPECT_EQ(h.window(w)->last_shown, (std::vector<raster::Rect>{{0, 0, 4, 4}}))
+            << "the whole window";
+        EXPECT_EQ(pixel_at(*h.screen(w), 2, 2), 0x00FF00u);
+    }
 }
 
 TEST(ScriptedHost, ShowPendingPushesOutWhatWaitsWithoutMovingTime) {
     ScriptedHost h;
     const auto w = h.create_window(0, 0, 4, 4, "w");
+    h.show_window(w, true);
     const raster::Rect all{0, 0, 4, 4};
-    h.present(w, {&all, 1});
+    h.mark_changed(w, all);
+    h.present();
     paint(*h.framebuffer(w), all, 0x00FF00);
-    h.present(w, {&all, 1});
+    h.mark_changed(w, all);
+    h.present();
     EXPECT_EQ(pixel_at(*h.screen(w), 0, 0), 0u);
     h.show_pending();
     EXPECT_EQ(pixel_at(*h.screen(w), 0, 0), 0x00FF00u);
@@ -215,9 +267,10 @@ TEST(ScriptedHost, ExclusiveFlipLoopRunsAtTheRefreshRate) {
     EXPECT_EQ(last.format(), raster::PixelFormat::Rgb565);
     EXPECT_EQ(pixel_at(last, 0, 0), 59u) << "the record is a copy";
 
-    const raster::Rect all{0, 0, 800, 600};
+    h.show_window(w, true);
     paint(*h.framebuffer(w), {0, 0, 1, 1}, 0xFFFFFF);
-    h.present(w, {&all, 1});
+    h.mark_changed(w, {0, 0, 800, 600});
+    h.present();
     EXPECT_FALSE(h.present_pending()) << "an exclusive window shows only its frames";
     EXPECT_EQ(pixel_at(*h.screen(w), 0, 0), 0u);
 

@@ -472,7 +472,7 @@ TEST_F(User, HandlerDrawingReachesTheScreenTogether) {
         const RECT r{0, 0, 8, 8};
         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         ReleaseDC(h, dc);
-        host_->show_pending();
+        host_->advance(100); // refreshes pass while the handler draws on
         std::uint32_t p = 0;
         raster::get_pixel(*host_->screen(hid), 1, 1, p);
         EXPECT_EQ(p & 0xFFFFFF, 0u) << "not shown while the handler is still drawing";
@@ -483,7 +483,6 @@ TEST_F(User, HandlerDrawingReachesTheScreenTogether) {
     PostMessageA(w, WM_USER, 0, 0);
     drain();
     ASSERT_TRUE(checked);
-    host_->show_pending();
     std::uint32_t p = 0;
     raster::get_pixel(*host_->screen(hid), 1, 1, p);
     EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
@@ -667,6 +666,61 @@ TEST_F(User, AnIdleLoopAsksTheHostOncePerTick) {
     ASSERT_TRUE(step(&m));
     EXPECT_EQ(m.message, UINT(WM_TIMER));
     KillTimer(w, 1);
+}
+
+// The window's pixels are asked for once, and again only after a resize; the drawing of each
+// dispatched message is presented once, after its handler, and nothing else presents.
+TEST_F(User, AskTheHostForPixelsOnlyAfterAResizeAndPresentOncePerMessage) {
+    struct CountingHost : host::ScriptedHost {
+        int framebuffers = 0, presents = 0;
+        raster::Surface* framebuffer(host::WindowId window) override {
+            ++framebuffers;
+            return ScriptedHost::framebuffer(window);
+        }
+        void present() override {
+            ++presents;
+            ScriptedHost::present();
+        }
+    };
+    auto owned = std::make_unique<CountingHost>();
+    CountingHost& counting = *owned;
+    host::set_current(std::move(owned));
+    host_ = &counting;
+    HWND w = make_window(64, 64);
+    ShowWindow(w, SW_SHOWNORMAL);
+    drain();
+    const auto hid = win32::host_window(w);
+    auto dot = [&](int x, int y) {
+        HDC dc = GetDC(w);
+        SetPixel(dc, x, y, RGB(255, 255, 255));
+        ReleaseDC(w, dc);
+    };
+    handler_ = [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_USER)
+            return std::nullopt;
+        for (int i = 0; i < 10; ++i)
+            dot(int(wp), i);
+        return 0;
+    };
+    counting.framebuffers = counting.presents = 0;
+    for (int x = 0; x < 3; ++x)
+        PostMessageA(w, WM_USER, WPARAM(x), 0);
+    MSG m;
+    EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(counting.presents, 0) << "a peek presents nothing";
+    EXPECT_EQ(drain().size(), 3u);
+    EXPECT_EQ(counting.presents, 3);
+    EXPECT_EQ(counting.framebuffers, 0) << "thirty pixels drawn on the pixels asked for once";
+
+    counting.queue(script::resized(120, 90));
+    drain();
+    EXPECT_EQ(counting.framebuffers, 1);
+    PostMessageA(w, WM_USER, 110, 0);
+    drain();
+    EXPECT_EQ(counting.framebuffers, 1);
+    std::uint32_t p = 0;
+    raster::get_pixel(*counting.framebuffer(hid), 110, 5, p);
+    EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu) << "drawn into the resized pixels";
 }
 
 TEST_F(User, VisibleStyleShowsAtCreation) {

@@ -43,36 +43,6 @@ Surface deep_copy(const Surface& src) {
     return out;
 }
 
-void add_dirty(std::vector<Rect>& set, const Rect& r) {
-    if (r.empty())
-        return;
-    Rect cur = r;
-    // Folding can make the union touch others, so repeat until it stands alone.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < set.size(); ++i) {
-            const Rect& o = set[i];
-            if (o.x <= cur.x && o.y <= cur.y && o.x + o.w >= cur.x + cur.w &&
-                o.y + o.h >= cur.y + cur.h)
-                return; // already covered
-            if (!raster::intersect(o, cur).empty()) {
-                cur = raster::unite(o, cur);
-                set.erase(set.begin() + std::ptrdiff_t(i));
-                merged = true;
-                break;
-            }
-        }
-    }
-    set.push_back(cur);
-    constexpr std::size_t kMaxRects = 64;
-    if (set.size() > kMaxRects) {
-        Rect all = set.front();
-        for (const Rect& o : set)
-            all = raster::unite(all, o);
-        set.assign(1, all);
-    }
-}
-
 bool scales_on_gpu(const RendererFacts& r) {
     if (!r.accelerated || r.name.empty() || r.name == "software")
         return false;

@@ -34,10 +34,6 @@ raster::Surface deep_copy(const raster::Surface& src);
 // else the largest fit.
 raster::Rect fit_frame(int w, int h, int sw, int sh, ScaleMode mode = ScaleMode::Sharp);
 
-// Adds r to a set of pending rectangles, folding it into one it overlaps so that a
-// burst of presents does not grow the set without bound.
-void add_dirty(std::vector<raster::Rect>& set, const raster::Rect& r);
-
 // Scales frames into dst_rect of dst, an XRGB8888 area of pixels/pitch holding that rectangle;
 // the rest of dst is left as it is. Any raster format is converted. Nearest samples; Sharp and
 // Whole weigh each screen pixel by the source pixels it covers, which at a whole factor is the
@@ -142,18 +138,5 @@ int gpu_prescale(int w, int h, const raster::Rect& fit, ScaleMode mode);
 // One frame through a scaler of its own, for callers that show one now and then.
 void scale_frame(std::uint8_t* dst, std::size_t pitch, const raster::Rect& dst_rect,
                  const raster::Surface& frame, ScaleMode mode = ScaleMode::Sharp);
-
-// A backend's window by id in its table (a map of WindowId to a struct with `pending`
-// rectangles), or null.
-template <class Windows> auto* find_window(Windows& windows, WindowId id) {
-    auto it = windows.find(id);
-    return it == windows.end() ? nullptr : &it->second;
-}
-
-// Whether any window of the table has rectangles waiting to be shown.
-template <class Windows> bool any_pending(const Windows& windows) {
-    return std::any_of(windows.begin(), windows.end(),
-                       [](const auto& w) { return !w.second.pending.empty(); });
-}
 
 } // namespace host::detail

@@ -43,12 +43,12 @@ struct Window {
     int x = 0, y = 0, w = 0, h = 0;
     std::string title;
     host::WindowId host_id = 0;
+    raster::Surface* framebuffer = nullptr; // the host's, asked again after each Resized event
     bool visible = false;
     bool sized_once = false;
     bool destroying = false;
     raster::Rect invalid; // bounding rectangle of what must be painted
     bool erase_pending = false;
-    std::vector<raster::Rect> dirty; // drawn since the last present
     LONG_PTR user_data = 0;
     std::uint64_t order = 0; // creation order, for the paint scan
 };
@@ -186,9 +186,6 @@ Font* find_font(HGDIOBJ h);
 Brush* find_brush(HGDIOBJ h);
 
 // USER internals other parts call.
-void mark_dirty(Window& window, const raster::Rect& rect);
-// Hands every visible window's drawing to the host, except a window `held` says is to wait.
-void present_all(const std::function<bool(const Window&)>& held = nullptr);
 void invalidate(Window& window, const raster::Rect* rect, bool erase);
 void release_window_dcs(HWND hwnd);
 void set_active(HWND hwnd, bool active);

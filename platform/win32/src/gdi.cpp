@@ -182,7 +182,7 @@ raster::Surface* surface_of(Dc& dc) {
     case Dc::Kind::Window:
     case Dc::Kind::Paint: {
         Window* w = find_window(dc.window);
-        return w ? win32::host().framebuffer(w->host_id) : nullptr;
+        return w ? w->framebuffer : nullptr;
     }
     case Dc::Kind::Memory: {
         Bitmap* b = find_bitmap(dc.state.bitmap);
@@ -210,7 +210,7 @@ void touched(Dc& dc, const raster::Rect& rect) {
     case Dc::Kind::Window:
     case Dc::Kind::Paint:
         if (Window* w = find_window(dc.window))
-            mark_dirty(*w, rect);
+            win32::host().mark_changed(w->host_id, rect);
         break;
     case Dc::Kind::Surface:
         if (dc.on_change)

@@ -145,8 +145,8 @@ void translate(const host::Event& ev) {
             break;
         w->w = std::max(ev.width, 0);
         w->h = std::max(ev.height, 0);
+        w->framebuffer = win32::host().framebuffer(w->host_id);
         w->sized_once = true;
-        w->dirty.clear();
         if (!w->invalid.empty())
             w->invalid = raster::intersect(w->invalid, {0, 0, w->w, w->h});
         SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->w, w->h));
@@ -155,10 +155,8 @@ void translate(const host::Event& ev) {
         break;
     }
     case T::Exposed:
-        if (Window* w = find_window(hwnd)) {
+        if (Window* w = find_window(hwnd))
             invalidate(*w, nullptr, true);
-            mark_dirty(*w, {0, 0, w->w, w->h});
-        }
         break;
     case T::CloseRequested:
         c.queue.push_back(make_msg(hwnd, WM_CLOSE, 0, 0));
@@ -277,22 +275,6 @@ bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks
     return false;
 }
 
-// Presents the windows' drawing, except in a window that is to be erased and painted whole
-// and whose WM_PAINT a retrieval in lo..hi for filter would return: what it holds now is stale
-// (a window just shown is still black), and showing it would take the refresh slot that its
-// painted picture is about to need. Its drawing goes out after a later handler, or before the
-// next wait.
-void present_unless_repainted(HWND filter, UINT lo, UINT hi) {
-    if (!range_has(lo, hi, WM_PAINT)) {
-        present_all();
-        return;
-    }
-    present_all([filter](const Window& w) {
-        return w.erase_pending && !w.destroying && w.invalid == raster::Rect{0, 0, w.w, w.h} &&
-               (!filter || w.handle == filter);
-    });
-}
-
 bool anything_ready() {
     auto& c = ctx();
     if (!c.queue.empty() || c.quit_pending || paint_candidate(nullptr))
@@ -300,23 +282,18 @@ bool anything_ready() {
     return due_timer(nullptr, win32::host().now_ms()) != nullptr;
 }
 
-// Blocks until the host delivers something or the nearest timer or pending present is due.
+// Blocks until the host delivers something or the nearest timer is due; the host shows what was
+// drawn meanwhile when its refresh comes.
 void block() {
     auto& c = ctx();
     auto& host = win32::host();
-    present_all();
-    int timeout = host.flush_presents();
+    int timeout = -1;
     if (!c.timers.empty()) {
         const std::uint64_t now = host.now_ms();
         std::uint64_t next = UINT64_MAX;
         for (auto& t : c.timers)
             next = std::min(next, t.deadline);
-        const std::uint64_t wait = next > now ? next - now : 0;
-        const int t = int(std::min<std::uint64_t>(wait, INT_MAX));
-        // A present due less than half a refresh before a timer waits for it: it then goes out
-        // with that handler's drawing, one wake-up instead of two and a fresher picture.
-        const int slack = 500 / std::max(host.refresh_hz(), 1);
-        timeout = timeout < 0 || t <= timeout + slack ? t : timeout;
+        timeout = int(std::min<std::uint64_t>(next > now ? next - now : 0, INT_MAX));
     }
     host::Event ev;
     const bool got = host.wait_event(ev, timeout);
@@ -330,21 +307,18 @@ void block() {
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     if (!msg)
         return FALSE;
-    present_all();
     return peek(msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
     if (!msg || (hwnd && !IsWindow(hwnd)))
         return -1;
-    present_unless_repainted(hwnd, lo, hi);
     while (!peek(msg, hwnd, lo, hi, true, true))
         block();
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL WINAPI WaitMessage() {
-    present_all();
     while (!anything_ready()) {
         if (poll_host())
             continue;
@@ -387,7 +361,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     } else if (Window* w = find_window(msg->hwnd)) {
         result = w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     }
-    present_unless_repainted(nullptr, 0, 0);
+    // The handler's drawing is complete: the host shows it at its next refresh.
+    win32::host().present();
     return result;
 }
 

@@ -31,34 +31,6 @@ void apply_cursor() {
 
 namespace win32::detail {
 
-void mark_dirty(Window& window, const raster::Rect& rect) {
-    const raster::Rect r = raster::intersect(rect, client_rect(window));
-    if (r.empty())
-        return;
-    auto& d = window.dirty;
-    for (auto& existing : d)
-        if (raster::intersect(existing, r) == r)
-            return;
-    d.push_back(r);
-    // Many small rectangles cost more to hand over than their bounding box does to show.
-    if (d.size() > 32) {
-        raster::Rect all = d.front();
-        for (auto& e : d)
-            all = raster::unite(all, e);
-        d.assign(1, all);
-    }
-}
-
-void present_all(const std::function<bool(const Window&)>& held) {
-    auto& host = win32::host();
-    for (auto& [h, w] : ctx().windows) {
-        if (w->dirty.empty() || !w->visible || w->host_id == 0 || (held && held(*w)))
-            continue;
-        host.present(w->host_id, w->dirty);
-        w->dirty.clear();
-    }
-}
-
 void invalidate(Window& window, const raster::Rect* rect, bool erase) {
     const raster::Rect r =
         rect ? raster::intersect(*rect, client_rect(window)) : client_rect(window);
@@ -177,6 +149,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     w->h = height;
     w->title = title;
     w->host_id = hid;
+    w->framebuffer = host.framebuffer(hid);
     w->order = c.window_order++;
     HWND hwnd = w->handle;
     c.windows[hv] = std::move(w);
@@ -226,8 +199,6 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
         w->visible = true;
         w->style |= WS_VISIBLE;
         host.show_window(w->host_id, true);
-        // What was drawn while hidden is shown together with the first paint.
-        mark_dirty(*w, client_rect(*w));
         SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
     }
     const bool activate = cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE;
@@ -248,10 +219,8 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
     Window* w = find_window(hwnd);
     if (!w)
         return FALSE;
-    if (w->visible && !w->invalid.empty()) {
+    if (w->visible && !w->invalid.empty())
         SendMessageA(hwnd, WM_PAINT, 0, 0);
-        present_all();
-    }
     return TRUE;
 }
 
@@ -486,7 +455,8 @@ HICON WINAPI LoadIconA(HINSTANCE inst, LPCSTR name) {
 }
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
-    present_all();
+    // What the program drew before it asked is shown behind the box.
+    win32::host().present();
     win32::host().message_box(caption ? caption : "Error", text ? text : "");
     return IDOK;
 }

@@ -29,24 +29,25 @@ void paint(raster::Surface& s, const raster::Rect& r, std::uint32_t colour) {
             raster::set_pixel(s, x, y, colour);
 }
 
-// Keeps the host's events flowing and its presents going out until check() holds with
-// nothing left to show.
+// Keeps the host's events flowing and what is marked going out until check() holds: each wait
+// lasts longer than a refresh, so what was marked before it has been shown after it.
 bool settle(host::Host& h, const std::function<bool()>& check) {
     const auto end = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < end) {
         Event e;
         while (h.wait_event(e, 0)) {
         }
-        const int wait = h.flush_presents();
-        if (wait > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-            continue;
-        }
+        h.wait_event(e, 50);
         if (check())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// The whole framebuffer of a shown window marked and presented.
+void present_all(host::Host& h, host::WindowId w) {
+    h.mark_changed(w, h.framebuffer(w)->bounds());
+    h.present();
 }
 
 // Waits for an event that matches, skipping the rest.
@@ -85,8 +86,7 @@ class SdlHostOnXvfb : public testing::TestWithParam<Case> {
             return 0;
         fill(*h_->framebuffer(w));
         h_->show_window(w, true);
-        const raster::Rect all = h_->framebuffer(w)->bounds();
-        h_->present(w, {&all, 1});
+        present_all(*h_, w);
         return w;
     }
 
@@ -97,7 +97,6 @@ class SdlHostOnXvfb : public testing::TestWithParam<Case> {
 TEST_P(SdlHostOnXvfb, ReportsTheScreen) {
     EXPECT_EQ(h_->screen_width(), 1024);
     EXPECT_EQ(h_->screen_height(), 768);
-    EXPECT_GT(h_->refresh_hz(), 0);
     const auto t0 = h_->now_ms();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(h_->now_ms(), t0 + 20);
@@ -133,7 +132,8 @@ TEST_P(SdlHostOnXvfb, CoveringWindowShowsWhatWasPresentedAndOnlyThat) {
     paint(fb, {10, 10, 40, 20}, 0xABCDEF);
     paint(fb, {600, 600, 40, 20}, 0xABCDEF);
     const raster::Rect changed{10, 10, 40, 20};
-    h_->present(w, {&changed, 1});
+    h_->mark_changed(w, changed);
+    h_->present();
     ASSERT_TRUE(settle(*h_, [&] {
         s = shot();
         return !s.rgb.empty() && s.pixel(49, 29) == 0xABCDEF;
@@ -263,7 +263,8 @@ TEST_P(SdlHostOnXvfb, ExclusiveModeCoversTheScreenAndLeavingItRestoresTheWindow)
     EXPECT_EQ(p & 0xFFFFFF, 0u) << "an exclusive frame left in the window's drawing";
     paint(*fb, {0, 0, 200, 100}, 0x336699);
     const raster::Rect repainted{0, 0, 200, 100};
-    h_->present(w, {&repainted, 1});
+    h_->mark_changed(w, repainted);
+    h_->present();
     ASSERT_TRUE(settle(*h_, [&] {
         s = shot();
         return !s.rgb.empty() && s.pixel(10, 10) == 0x336699 && s.pixel(500, 400) == 0;
@@ -443,8 +444,7 @@ TEST(SdlHostWithoutSharedMemory, ShowsWhatWasPresented) {
     paint(fb, fb.bounds(), 0x204060);
     paint(fb, {1000, 700, 24, 68}, 0xFFEE00);
     h->show_window(w, true);
-    const raster::Rect all = fb.bounds();
-    h->present(w, {&all, 1});
+    present_all(*h, w);
     xtest::Shot s;
     EXPECT_TRUE(settle(*h, [&] {
         s = xtest::screenshot(1024, 768);

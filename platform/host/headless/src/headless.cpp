@@ -12,7 +12,6 @@ class HeadlessHost final : public Host {
   public:
     int screen_width() const override { return 0; }
     int screen_height() const override { return 0; }
-    int refresh_hz() const override { return 60; }
     std::uint64_t now_ms() const override {
         using namespace std::chrono;
         return std::uint64_t(
@@ -22,8 +21,8 @@ class HeadlessHost final : public Host {
     void destroy_window(WindowId) override {}
     void show_window(WindowId, bool) override {}
     raster::Surface* framebuffer(WindowId) override { return nullptr; }
-    void present(WindowId, std::span<const raster::Rect>) override {}
-    int flush_presents() override { return -1; }
+    void mark_changed(WindowId, const raster::Rect&) override {}
+    void present() override {}
     bool enter_exclusive(WindowId, int, int) override { return false; }
     void leave_exclusive(WindowId) override {}
     void present_exclusive(WindowId, const raster::Surface&) override {}

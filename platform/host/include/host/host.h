@@ -63,13 +63,10 @@ class Host {
     // the program asks.
     virtual int screen_width() const = 0;
     virtual int screen_height() const = 0;
-    // The display's refresh rate (60 when unknown). win32: each time the message loop blocks,
-    // to decide whether a present waits for a timer due just after it.
-    virtual int refresh_hz() const = 0;
 
     // Milliseconds since an arbitrary start, monotonic; the scripted host starts it wherever the
     // test wants (just below 2^32 included). win32: GetTickCount, and the message loop for timer
-    // deadlines (SetTimer, every peek and block); ddraw's testing layer, once per recorded Flip.
+    // deadlines (SetTimer, every peek and block).
     virtual std::uint64_t now_ms() const = 0;
 
     // win32 CreateWindowExA, once per top-level window: a borderless window at (x, y) of w x h
@@ -78,20 +75,22 @@ class Host {
     virtual WindowId create_window(int x, int y, int w, int h, std::string_view title) = 0;
     // win32 DestroyWindow, and the end of the platform context, which drops every window.
     virtual void destroy_window(WindowId window) = 0;
-    // win32 ShowWindow, when the window's visibility changes.
+    // win32 ShowWindow, when the window's visibility changes. A window shown shows its whole
+    // framebuffer, together with the first drawing marked after this (its first paint) or at the
+    // next wait, whichever comes first: never black before it is painted.
     virtual void show_window(WindowId window, bool shown) = 0;
-    // win32 GDI, each time a window or paint DC draws: the client pixels. Valid until the window
-    // is destroyed or a Resized event (after which the caller asks again).
+    // win32, once per window and again after each Resized event: the client pixels, valid until
+    // the window is destroyed or the next Resized event.
     virtual raster::Surface* framebuffer(WindowId window) = 0;
-    // win32, after a message handler's drawing is complete (before the message loop hands out
-    // the next message or blocks, and before a message box): the rectangles of the framebuffer
-    // that changed. Shown at most once per display refresh, never half-drawn; rectangles handed
-    // over between two refreshes are merged and shown together.
-    virtual void present(WindowId window, std::span<const raster::Rect> dirty) = 0;
-    // win32's message loop, each time before it blocks: shows what present() has been handed and
-    // not yet shown, if a refresh is due; returns the milliseconds until the next refresh at
-    // which something is pending (-1 when nothing is), which bounds the wait that follows.
-    virtual int flush_presents() = 0;
+    // win32 GDI, each time it has drawn into a window's framebuffer: the rectangle it changed.
+    // Kept until it is shown, which is never before the next present() or wait. Ignored for a
+    // window in exclusive mode, which shows only its exclusive frames.
+    virtual void mark_changed(WindowId window, const raster::Rect& rect) = 0;
+    // win32, after each dispatched message and before a message box: the drawing marked so far
+    // is complete. The host keeps one frame clock for all its windows and shows what is marked
+    // at most once per display refresh: now when nothing has been shown in this refresh yet,
+    // else at the next refresh, while the caller waits (wait_event) or at a later present().
+    virtual void present() = 0;
 
     // ddraw SetDisplayMode: the window covers the screen (a window that is the screen stays as
     // it is) and frames of w x h are shown scaled with sharp pixels, the aspect kept, centred
@@ -103,8 +102,8 @@ class Host {
     // ddraw, whenever the primary's front changes while in the mode: each Flip, and a blit, lock
     // or GetDC on the primary itself once it is unlocked or released. One w x h frame (any raster
     // format, 8-bit through its colour table). Paced by the display: returns after the frame was
-    // handed over at the next refresh (vsync, or a 60 Hz frame clock), so a program that flips
-    // in a loop draws about refresh_hz() frames a second.
+    // handed over, at the next refresh of the host's frame clock, so a program that flips in a
+    // loop draws as many frames a second as the display refreshes.
     virtual void present_exclusive(WindowId window, const raster::Surface& frame) = 0;
 
     // win32 ShowCursor and SetCursor, when the pointer's visibility changes.
@@ -122,9 +121,10 @@ class Host {
     virtual void debug_output(std::string_view text) = 0;
 
     // win32's message loop: the next input or window event. timeout_ms 0 polls (PeekMessage,
-    // and GetMessage before it blocks), -1 waits without limit, else waits at most that long
-    // (GetMessage and WaitMessage, until the next timer or pending present; the scripted host
-    // advances its virtual clock instead of sleeping). False when nothing arrived in time.
+    // and GetMessage before it blocks); -1 waits without limit, else at most that long
+    // (GetMessage and WaitMessage, until the program's next timer; the scripted host advances
+    // its virtual clock instead of sleeping). A wait shows what is marked and not yet shown when
+    // its refresh comes (a poll shows nothing). False when nothing arrived in time.
     virtual bool wait_event(Event& event, int timeout_ms) = 0;
 
     // win32 SetTimer: whether timers may be handed out (the scripted host can refuse them).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "host/refresh.h"
 #include "pixels.h"
 
 namespace host {
@@ -84,14 +85,21 @@ std::uint32_t button_flag(Button b) {
 } // namespace
 
 struct ScriptedHost::State {
+    explicit State(const ScriptedConfig& c)
+        : config(c), now(c.start_ms),
+          pending(c.refresh_hz, c.start_ms,
+                  [this](WindowId id, std::span<const raster::Rect> rects) { show(id, rects); }) {}
+
     ScriptedConfig config;
     std::uint64_t now = 0;
+    PendingChanges pending;
 
     struct Window {
         WindowState info;
         raster::Surface framebuffer;
         raster::Surface screen;
-        std::vector<raster::Rect> pending;
+        WindowChanges* changes = nullptr; // in `pending`
+        raster::Rect bounds() const { return framebuffer.bounds(); }
     };
     std::map<WindowId, Window> windows; // ids grow, so this is creation order
     WindowId next_id = 1;
@@ -101,9 +109,6 @@ struct ScriptedHost::State {
     std::multimap<std::pair<std::uint64_t, std::uint64_t>, Event> script;
     std::uint64_t sequence = 0;
     int exhausted = 0;
-
-    bool shown_any = false;
-    std::uint64_t last_shown_slot = 0;
 
     int exclusive_frames = 0;
     raster::Surface last_frame;
@@ -116,42 +121,27 @@ struct ScriptedHost::State {
     bool timers = true;
     bool create_fails = false;
 
-    std::uint64_t slot(std::uint64_t t) const {
-        const std::uint64_t d = t - config.start_ms;
-        return ((d + 1) * std::uint64_t(config.refresh_hz) - 1) / 1000;
+    Window* find(WindowId id) {
+        auto it = windows.find(id);
+        return it == windows.end() ? nullptr : &it->second;
     }
-    std::uint64_t slot_time(std::uint64_t k) const {
-        return config.start_ms + k * 1000 / std::uint64_t(config.refresh_hz);
+    void show(WindowId id, std::span<const raster::Rect> rects) {
+        Window& w = windows.at(id);
+        w.info.last_shown.assign(rects.begin(), rects.end());
+        for (const raster::Rect& r : rects)
+            detail::copy_rect(w.screen, w.framebuffer, r);
+        ++w.info.present_count;
     }
-
-    Window* find(WindowId id) { return detail::find_window(windows, id); }
-    bool anything_pending() const { return detail::any_pending(windows); }
-
-    void show_all() {
-        for (auto& [id, w] : windows) {
-            if (w.pending.empty())
-                continue;
-            for (const raster::Rect& r : w.pending)
-                detail::copy_rect(w.screen, w.framebuffer, r);
-            w.info.last_shown = std::move(w.pending);
-            w.pending.clear();
-            ++w.info.present_count;
-        }
-        shown_any = true;
-        last_shown_slot = slot(now);
-    }
-
-    bool refresh_due() const { return !shown_any || slot(now) > last_shown_slot; }
 
     void resize(Window& w, int width, int height) {
         w.framebuffer = detail::resized_copy(w.framebuffer, width, height);
         w.screen = detail::resized_copy(w.screen, width, height);
         w.info.w = width;
         w.info.h = height;
-        std::vector<raster::Rect> kept;
-        for (const raster::Rect& r : w.pending)
-            detail::add_dirty(kept, detail::clip(r, width, height));
-        w.pending = std::move(kept);
+        if (w.info.exclusive)
+            w.changes->clear();
+        else
+            w.changes->restart(w.bounds());
     }
 
     void push(std::uint64_t t, const Event& e) { script.emplace(std::pair{t, sequence++}, e); }
@@ -193,11 +183,14 @@ struct ScriptedHost::State {
     }
 };
 
-ScriptedHost::ScriptedHost(ScriptedConfig config) : s_(std::make_unique<State>()) {
+namespace {
+ScriptedConfig clamped(ScriptedConfig config) {
     config.refresh_hz = std::clamp(config.refresh_hz, 1, 1000);
-    s_->config = config;
-    s_->now = config.start_ms;
+    return config;
 }
+} // namespace
+
+ScriptedHost::ScriptedHost(ScriptedConfig config) : s_(std::make_unique<State>(clamped(config))) {}
 
 ScriptedHost::~ScriptedHost() = default;
 
@@ -279,11 +272,12 @@ const raster::Surface* ScriptedHost::screen(WindowId id) const {
     return it == s_->windows.end() ? nullptr : &it->second.screen;
 }
 bool ScriptedHost::present_pending() const {
-    return s_->anything_pending();
+    return s_->pending.any_pending();
 }
 void ScriptedHost::show_pending() {
-    if (s_->anything_pending())
-        s_->show_all();
+    s_->pending.waiting(s_->now, s_->now);
+    if (s_->pending.any_ready())
+        s_->pending.show_now(s_->now);
 }
 
 int ScriptedHost::exclusive_frame_count() const {
@@ -311,9 +305,6 @@ int ScriptedHost::screen_width() const {
 int ScriptedHost::screen_height() const {
     return s_->config.screen_height;
 }
-int ScriptedHost::refresh_hz() const {
-    return s_->config.refresh_hz;
-}
 std::uint64_t ScriptedHost::now_ms() const {
     return s_->now;
 }
@@ -333,6 +324,8 @@ WindowId ScriptedHost::create_window(int x, int y, int w, int h, std::string_vie
     win.info.w = w;
     win.info.h = h;
     win.info.title = std::string(title);
+    s_->pending.add_window(id, false);
+    win.changes = s_->pending.find(id);
     s_->windows.emplace(id, std::move(win));
     ++s_->created;
     return id;
@@ -340,11 +333,17 @@ WindowId ScriptedHost::create_window(int x, int y, int w, int h, std::string_vie
 
 void ScriptedHost::destroy_window(WindowId window) {
     s_->windows.erase(window);
+    s_->pending.remove_window(window);
 }
 
 void ScriptedHost::show_window(WindowId window, bool shown) {
-    if (State::Window* w = s_->find(window))
-        w->info.shown = shown;
+    State::Window* w = s_->find(window);
+    if (!w || w->info.shown == shown)
+        return;
+    w->info.shown = shown;
+    w->changes->set_shown(shown);
+    if (shown && !w->info.exclusive)
+        w->changes->restart(w->bounds());
 }
 
 raster::Surface* ScriptedHost::framebuffer(WindowId window) {
@@ -352,25 +351,14 @@ raster::Surface* ScriptedHost::framebuffer(WindowId window) {
     return w ? &w->framebuffer : nullptr;
 }
 
-void ScriptedHost::present(WindowId window, std::span<const raster::Rect> dirty) {
+void ScriptedHost::mark_changed(WindowId window, const raster::Rect& rect) {
     State::Window* w = s_->find(window);
-    if (!w || w->info.exclusive)
-        return;
-    for (const raster::Rect& r : dirty)
-        detail::add_dirty(w->pending, detail::clip(r, w->info.w, w->info.h));
-    if (!w->pending.empty() && s_->refresh_due())
-        s_->show_all();
+    if (w && !w->info.exclusive)
+        w->changes->mark(rect, w->bounds());
 }
 
-int ScriptedHost::flush_presents() {
-    if (!s_->anything_pending())
-        return -1;
-    if (s_->refresh_due()) {
-        s_->show_all();
-        return -1;
-    }
-    const std::uint64_t next = s_->slot_time(s_->last_shown_slot + 1);
-    return int(std::max<std::uint64_t>(next - s_->now, 1));
+void ScriptedHost::present() {
+    s_->pending.present(s_->now);
 }
 
 bool ScriptedHost::enter_exclusive(WindowId window, int w, int h) {
@@ -378,7 +366,7 @@ bool ScriptedHost::enter_exclusive(WindowId window, int w, int h) {
     if (!win || w <= 0 || h <= 0)
         return false;
     win->info.exclusive = true;
-    win->pending.clear();
+    win->changes->clear();
     win->info.exclusive_w = w;
     win->info.exclusive_h = h;
     win->info.x = 0;
@@ -392,10 +380,12 @@ bool ScriptedHost::enter_exclusive(WindowId window, int w, int h) {
 }
 
 void ScriptedHost::leave_exclusive(WindowId window) {
-    if (State::Window* w = s_->find(window)) {
-        w->info.exclusive = false;
-        w->info.exclusive_w = w->info.exclusive_h = 0;
-    }
+    State::Window* w = s_->find(window);
+    if (!w || !w->info.exclusive)
+        return;
+    w->info.exclusive = false;
+    w->info.exclusive_w = w->info.exclusive_h = 0;
+    w->changes->restart(w->bounds());
 }
 
 void ScriptedHost::present_exclusive(WindowId window, const raster::Surface& frame) {
@@ -404,7 +394,7 @@ void ScriptedHost::present_exclusive(WindowId window, const raster::Surface& fra
         return;
     s_->last_frame = detail::deep_copy(frame);
     ++s_->exclusive_frames;
-    move_clock(s_->slot_time(s_->slot(s_->now) + 1));
+    move_clock(s_->pending.clock().refresh_after(s_->now));
 }
 
 void ScriptedHost::set_cursor_visible(bool visible) {
@@ -433,19 +423,21 @@ bool ScriptedHost::wait_event(Event& event, int timeout_ms) {
     if (timeout_ms == 0)
         return false;
     const bool limited = timeout_ms > 0;
-    const std::uint64_t deadline = limited ? s_->now + std::uint64_t(timeout_ms) : 0;
+    const std::uint64_t deadline = limited ? s_->now + std::uint64_t(timeout_ms) : UINT64_MAX;
     for (;;) {
-        if (s_->script.empty()) {
-            if (limited) {
-                move_clock(deadline);
-                return false;
-            }
+        const std::uint64_t next =
+            s_->script.empty() ? UINT64_MAX : s_->script.begin()->first.first;
+        const std::uint64_t wake = s_->pending.waiting(s_->now, deadline);
+        if (wake < std::min(deadline, next)) {
+            move_clock(wake); // the refresh that shows what is ready
+            continue;
+        }
+        if (next == UINT64_MAX && !limited) {
             ++s_->exhausted;
             event = script::quit();
             return true;
         }
-        const std::uint64_t next = s_->script.begin()->first.first;
-        if (limited && next > deadline) {
+        if (next > deadline) {
             move_clock(deadline);
             return false;
         }

@@ -4,14 +4,13 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "display.h"
 #include "events.h"
 #include "host/host.h"
+#include "host/refresh.h"
 #include "host/screenshot.h"
 #include "host/sdl.h"
 #include "pixels.h"
@@ -33,7 +33,6 @@
 namespace host {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using raster::Rect;
 
 constexpr int kVkSnapshot = 0x2C; // Print Screen
@@ -73,9 +72,7 @@ class SdlHost final : public Host {
         } else if (foreign() && !open_foreign(why_not)) {
             return false;
         }
-        refresh_ = display.refresh_hz;
-        period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(1000000) /
-                                                              refresh_);
+        pending_.clock() = FrameClock(display.refresh_hz, SDL_GetTicks64());
         if (path_ == PresentPath::Auto) {
             const char* env = std::getenv("STARFALL_PRESENT");
             const std::string_view named = env ? env : "";
@@ -99,9 +96,6 @@ class SdlHost final : public Host {
     }
     int screen_height() const override {
         return screen_h_;
-    }
-    int refresh_hz() const override {
-        return refresh_;
     }
     std::uint64_t now_ms() const override {
         return SDL_GetTicks64();
@@ -151,6 +145,8 @@ class SdlHost final : public Host {
             screen_window_ = id;
         if (win.foreign)
             input_.set_keys_target(id);
+        pending_.add_window(id, win.foreign);
+        win.changes = pending_.find(id);
         windows_.emplace(id, std::move(win));
         return id;
     }
@@ -162,6 +158,7 @@ class SdlHost final : public Host {
         by_sdl_id_.erase(SDL_GetWindowID(it->second.sdl));
         release(it->second);
         windows_.erase(it);
+        pending_.remove_window(window);
     }
 
     void show_window(WindowId window, bool shown) override {
@@ -170,18 +167,19 @@ class SdlHost final : public Host {
             return;
         if (w->foreign) {
             // Shown by its owner, not by us: only what it shows starts afresh.
-            if (shown)
-                w->pending.assign(1, w->framebuffer.bounds());
+            if (shown && !w->exclusive)
+                w->changes->restart(w->framebuffer.bounds());
             return;
         }
+        if (shown == w->changes->shown())
+            return;
+        w->changes->set_shown(shown);
         if (shown) {
             SDL_ShowWindow(w->sdl);
             SDL_RaiseWindow(w->sdl);
             SDL_SetWindowInputFocus(w->sdl);
-            // What the window shows starts as the whole framebuffer, handed over with the first
-            // drawing (or the next wait), so the first refresh shows a painted window, not a
-            // black one.
-            w->pending.assign(1, w->framebuffer.bounds());
+            if (!w->exclusive)
+                w->changes->restart(w->framebuffer.bounds());
         } else {
             SDL_HideWindow(w->sdl);
         }
@@ -192,26 +190,14 @@ class SdlHost final : public Host {
         return w ? &w->framebuffer : nullptr;
     }
 
-    void present(WindowId window, std::span<const Rect> dirty) override {
+    void mark_changed(WindowId window, const Rect& rect) override {
         Window* w = find(window);
-        if (!w || w->exclusive)
-            return; // an exclusive window shows only its exclusive frames
-        for (const Rect& r : dirty)
-            detail::add_dirty(w->pending,
-                              detail::clip(r, w->framebuffer.width(), w->framebuffer.height()));
-        present_now_or_later();
+        if (w && !w->exclusive) // an exclusive window shows only its exclusive frames
+            w->changes->mark(rect, w->framebuffer.bounds());
     }
 
-    int flush_presents() override {
-        if (!anything_pending())
-            return -1;
-        const Clock::time_point now = Clock::now();
-        if (now >= next_show_) {
-            show_all(now);
-            return -1;
-        }
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_show_ - now).count();
-        return int(std::max<std::int64_t>(wait, 1));
+    void present() override {
+        pending_.present(SDL_GetTicks64());
     }
 
     bool enter_exclusive(WindowId window, int w, int h) override {
@@ -222,7 +208,7 @@ class SdlHost final : public Host {
         win->exclusive_w = w;
         win->exclusive_h = h;
         win->borders_stale = true;
-        win->pending.clear();
+        win->changes->clear();
         // Elsewhere the mode is shown in the window as it is, as on a screen of that size.
         if (config_.placement == Placement::Screen) {
             SDL_SetWindowPosition(win->sdl, 0, 0);
@@ -232,7 +218,6 @@ class SdlHost final : public Host {
         }
         if (win->renderer)
             SDL_RenderSetVSync(win->renderer, 1);
-        frame_deadline_ = Clock::now();
         return true;
     }
 
@@ -257,8 +242,7 @@ class SdlHost final : public Host {
                 SDL_DestroyTexture(*t);
             *t = nullptr;
         }
-        win->pending.assign(1, win->framebuffer.bounds());
-        present_now_or_later();
+        win->changes->restart(win->framebuffer.bounds());
     }
 
     void present_exclusive(WindowId window, const raster::Surface& frame) override {
@@ -327,7 +311,7 @@ class SdlHost final : public Host {
         SDL_Texture* frame_target = nullptr;  // a frame enlarged by a whole factor (GPU path)
         int frame_w = 0, frame_h = 0;
         raster::Surface framebuffer;
-        std::vector<Rect> pending;
+        WindowChanges* changes = nullptr; // in pending_
         bool exclusive = false;
         bool foreign = false; // someone else's X window, wrapped by SDL_CreateWindowFrom
         bool borders_stale = false;
@@ -337,39 +321,43 @@ class SdlHost final : public Host {
     bool wait_event_sdl(Event& event, int timeout_ms) {
         // One wait on SDL's own millisecond clock (the one now_ms reads), so a caller that
         // computed the timeout from now_ms() wakes once, not once more for a rounding rest.
-        const std::uint64_t deadline = SDL_GetTicks64() + std::uint64_t(std::max(timeout_ms, 0));
+        const std::uint64_t deadline =
+            timeout_ms < 0 ? UINT64_MAX : SDL_GetTicks64() + std::uint64_t(timeout_ms);
         for (;;) {
             SDL_Event e;
             int got;
+            const std::uint64_t wake =
+                timeout_ms == 0 ? deadline : pending_.waiting(SDL_GetTicks64(), deadline);
             // SDL's own wait does not see the end pipe: with one, it waits in slices.
             const bool sliced = config_.end_fd >= 0;
-            if (timeout_ms < 0) {
+            if (wake == UINT64_MAX) {
                 got = sliced ? SDL_WaitEventTimeout(&e, kEndSliceMs) : SDL_WaitEvent(&e);
             } else {
                 const std::uint64_t now = SDL_GetTicks64();
-                int wait = int(deadline - now);
+                int wait = int(std::min<std::uint64_t>(wake > now ? wake - now : 0, INT_MAX));
                 if (sliced)
                     wait = std::min(wait, kEndSliceMs);
-                got = now < deadline ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e);
+                got = now < wake ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e);
             }
             if (!got) {
                 if (end_requested(event))
                     return true;
-                if (timeout_ms < 0 || SDL_GetTicks64() < deadline)
-                    continue; // a slice ended, or SDL_WaitEvent failed: waiting on is all a
-                              // caller can want
+                if (SDL_GetTicks64() < deadline)
+                    continue; // a slice or the sleep before a refresh ended, or SDL_WaitEvent
+                              // failed: waiting on is all a caller can want
                 return false;
             }
             if (translate(e, event))
                 return true;
-            if (timeout_ms >= 0 && SDL_GetTicks64() >= deadline && !SDL_PollEvent(nullptr))
+            if (SDL_GetTicks64() >= deadline && !SDL_PollEvent(nullptr))
                 return false;
         }
     }
 
 #if STARFALL_HOST_X11
     bool wait_event_x11(Event& event, int timeout_ms) {
-        const std::uint64_t deadline = SDL_GetTicks64() + std::uint64_t(std::max(timeout_ms, 0));
+        const std::uint64_t deadline =
+            timeout_ms < 0 ? UINT64_MAX : SDL_GetTicks64() + std::uint64_t(timeout_ms);
         for (;;) {
             SDL_Event e;
             while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
@@ -378,15 +366,20 @@ class SdlHost final : public Host {
             // A signal cuts the poll short (the start-up code has it taken on this thread).
             if (end_requested(event))
                 return true;
+            const std::uint64_t wake =
+                timeout_ms == 0 ? deadline : pending_.waiting(SDL_GetTicks64(), deadline);
             sdl::X11Wait::WakeSeen seen;
-            const bool pump = x11_->until_pump(timeout_ms, deadline, config_.end_fd, &seen);
+            const bool pump = x11_->until_pump(wake, config_.end_fd, &seen);
             // A poll that found the end pipe empty stands for a read of it.
             if (seen.woken)
                 end_pipe_ready_ = true;
             else if (seen.looked)
                 next_end_check_ = SDL_GetTicks64() + kEndCheckMs;
-            if (!pump)
+            if (!pump) {
+                if (SDL_GetTicks64() < deadline)
+                    continue; // the refresh that shows what is ready
                 return false; // the caller's deadline, with nothing from the display
+            }
             SDL_PumpEvents();
             x11_->pumped();
         }
@@ -551,37 +544,20 @@ class SdlHost final : public Host {
     }
 
     Window* find(WindowId id) {
-        return detail::find_window(windows_, id);
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
     }
-    bool anything_pending() const {
-        return detail::any_pending(windows_);
-    }
-
-    // Shows at once when a refresh has passed since the last showing; otherwise the caller's
-    // loop learns from flush_presents() when to come back.
-    void present_now_or_later() {
-        const Clock::time_point now = Clock::now();
-        if (now >= next_show_)
-            show_all(now);
+    void show(Window& w, std::span<const Rect> rects) {
+        if (w.renderer)
+            show_rendered(w, rects);
+        else
+            show_surface(w, rects);
     }
 
-    void show_all(Clock::time_point now) {
-        for (auto& [id, w] : windows_) {
-            if (w.pending.empty())
-                continue;
-            if (w.renderer)
-                show_rendered(w);
-            else
-                show_surface(w);
-            w.pending.clear();
-        }
-        next_show_ = now + period_;
-    }
-
-    void show_surface(Window& w) {
+    void show_surface(Window& w, std::span<const Rect> rects) {
         SDL_Surface* s = w.surface;
         rects_.clear();
-        for (const Rect& pr : w.pending) {
+        for (const Rect& pr : rects) {
             const Rect r = detail::clip(pr, s->w, s->h);
             if (r.empty())
                 continue;
@@ -602,8 +578,8 @@ class SdlHost final : public Host {
             update_surface(w, rects_.data(), int(rects_.size()));
     }
 
-    void show_rendered(Window& w) {
-        for (const Rect& r : w.pending) {
+    void show_rendered(Window& w, std::span<const Rect> rects) {
+        for (const Rect& r : rects) {
             const SDL_Rect sr = sdl_rect(r);
             SDL_UpdateTexture(w.texture, &sr, w.framebuffer.row(r.y) + std::size_t(r.x) * 4,
                               int(w.framebuffer.stride()));
@@ -778,19 +754,17 @@ class SdlHost final : public Host {
         return gpu;
     }
 
-    // The refresh-rate frame clock. A present that really waits for vsync leaves the deadline
-    // behind it (or close enough that the next present lands on the next vblank); one that
-    // came back at once (no vsync, or a driver that only claims it, as software GL does) is
-    // paced by sleeping to the deadline, so a flip loop idles instead of spinning. Measuring
-    // the present instead would be fooled by a slow software renderer.
+    // After a frame, to the next refresh of the frame clock. A present that really waits for
+    // vsync leaves that refresh behind it (or close enough); one that came back at once (no
+    // vsync, or a driver that only claims it, as software GL does) sleeps to it, so a flip loop
+    // idles instead of spinning. A frame slower than a refresh does not sleep at all: no burst
+    // follows it. Measuring the present instead would be fooled by a slow software renderer.
     void pace_frame() {
-        frame_deadline_ += period_;
-        const Clock::time_point now = Clock::now();
-        if (frame_deadline_ > now) {
-            std::this_thread::sleep_until(frame_deadline_);
-        } else if (now - frame_deadline_ > period_) {
-            frame_deadline_ = now; // fell behind (a slow frame): start afresh, no burst
-        }
+        FrameClock& clock = pending_.clock();
+        clock.shown(SDL_GetTicks64());
+        const std::uint64_t next = clock.next_refresh(), now = SDL_GetTicks64();
+        if (next > now)
+            SDL_Delay(Uint32(next - now));
     }
 
     // Saves what the program shows at its own resolution: the client area, or the exclusive
@@ -851,7 +825,7 @@ class SdlHost final : public Host {
             // The display lost what it showed; the framebuffer still holds it.
             w->borders_stale = true;
             if (!w->exclusive)
-                w->pending.assign(1, w->framebuffer.bounds());
+                w->changes->mark_all(w->framebuffer.bounds());
             return true;
         case SDL_WINDOWEVENT_CLOSE:
             out.type = Event::Type::CloseRequested;
@@ -890,7 +864,7 @@ class SdlHost final : public Host {
             make_texture(w);
         }
         if (!w.exclusive)
-            w.pending.assign(1, w.framebuffer.bounds());
+            w.changes->restart(w.framebuffer.bounds());
         w.borders_stale = true;
         if (out.window == screen_window_) {
             screen_w_ = w.framebuffer.width();
@@ -911,10 +885,11 @@ class SdlHost final : public Host {
     SDL_Window* foreign_ = nullptr; // the foreign window until the program's first window takes it
     WindowId screen_window_ = 0;    // the window whose size is the screen's (not in Screen)
     bool gone_reported_ = false;
-    int screen_w_ = 0, screen_h_ = 0, refresh_ = 60;
-    Clock::duration period_{};
-    Clock::time_point next_show_{};
-    Clock::time_point frame_deadline_{};
+    int screen_w_ = 0, screen_h_ = 0;
+    PendingChanges pending_{60, 0, [this](WindowId id, std::span<const Rect> rects) {
+                                if (Window* w = find(id))
+                                    show(*w, rects);
+                            }};
     std::map<WindowId, Window> windows_;
     std::map<Uint32, WindowId> by_sdl_id_;
     WindowId next_id_ = 1;

@@ -83,7 +83,7 @@ std::unique_ptr<X11Wait> X11Wait::attach(SDL_Window* window) {
     return std::unique_ptr<X11Wait>(new X11Wait(display, XConnectionNumber(display)));
 }
 
-bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd, WakeSeen* seen) {
+bool X11Wait::until_pump(std::uint64_t until_ms, int wake_fd, WakeSeen* seen) {
     if (XQLength(display_) > 0)
         return true;
     // Flushes what SDL left unsent and takes in what the connection holds, also what a reply
@@ -97,9 +97,7 @@ bool X11Wait::until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd, Wa
         quiet_request_ = NextRequest(display_);
     }
     const std::uint64_t now = SDL_GetTicks64();
-    std::uint64_t until = next_pump_;
-    if (timeout_ms >= 0)
-        until = std::min(until, deadline);
+    const std::uint64_t until = std::min(next_pump_, until_ms);
     if (until > now) {
         // The wake pipe is polled too: a signal that lands just before the poll still ends it.
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};

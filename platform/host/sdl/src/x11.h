@@ -47,10 +47,9 @@ class X11Wait {
 
     // Waits until SDL should pump: true when the connection has something or SDL's timers are
     // due, or when wake_fd (if not -1) becomes readable or a signal cuts the wait short; false
-    // when deadline (SDL's milliseconds; with timeout_ms < 0 there is none) passed first. Call
-    // pumped() after each SDL_PumpEvents.
-    bool until_pump(int timeout_ms, std::uint64_t deadline, int wake_fd = -1,
-                    WakeSeen* seen = nullptr);
+    // when until_ms (SDL's milliseconds; UINT64_MAX for no limit) came first. Call pumped()
+    // after each SDL_PumpEvents.
+    bool until_pump(std::uint64_t until_ms, int wake_fd = -1, WakeSeen* seen = nullptr);
     void pumped();
 
     // Requests without a reply sent and flushed since next_request() gave since (the window

@@ -5,10 +5,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 
 #include "canvas.h"
+#include "host/refresh.h"
 #include "host/web.h"
 #include "pixels.h"
 
@@ -26,7 +28,6 @@ void starfall_debug(const char* text, int len);
 namespace host {
 namespace {
 
-using detail::add_dirty;
 using raster::Rect;
 using raster::Surface;
 
@@ -46,7 +47,11 @@ constexpr int kRefreshHz = 60;
 
 class WebHost final : public Host {
   public:
-    explicit WebHost(ScaleMode scale) : scale_(scale) {
+    explicit WebHost(ScaleMode scale)
+        : scale_(scale),
+          pending_(kRefreshHz, now_ms(), [this](WindowId id, std::span<const Rect> rects) {
+              show(windows_.at(id), rects);
+          }) {
         int size[2] = {0, 0};
         starfall_page_open(size);
         canvas_.resize(std::max(size[0], 1), std::max(size[1], 1));
@@ -54,7 +59,6 @@ class WebHost final : public Host {
 
     int screen_width() const override { return canvas_.width(); }
     int screen_height() const override { return canvas_.height(); }
-    int refresh_hz() const override { return kRefreshHz; }
     std::uint64_t now_ms() const override { return std::uint64_t(emscripten_get_now()); }
 
     WindowId create_window(int x, int y, int w, int h, std::string_view) override {
@@ -66,79 +70,67 @@ class WebHost final : public Host {
         win.x = x;
         win.y = y;
         win.framebuffer = std::move(fb);
+        pending_.add_window(id, false);
+        win.changes = pending_.find(id);
         return id;
     }
 
     void destroy_window(WindowId window) override {
-        if (Window* w = detail::find_window(windows_, window)) {
+        if (Window* w = find(window)) {
             if (w->shown)
                 canvas_.clear(placed(*w));
             windows_.erase(window);
+            pending_.remove_window(window);
         }
     }
 
     void show_window(WindowId window, bool shown) override {
-        Window* w = detail::find_window(windows_, window);
+        Window* w = find(window);
         if (!w || w->shown == shown)
             return;
         w->shown = shown;
+        w->changes->set_shown(shown);
         if (!shown)
             canvas_.clear(placed(*w));
         else if (!w->exclusive)
-            w->pending.assign(1, w->framebuffer.bounds());
+            w->changes->restart(w->framebuffer.bounds());
     }
 
     raster::Surface* framebuffer(WindowId window) override {
-        Window* w = detail::find_window(windows_, window);
+        Window* w = find(window);
         return w ? &w->framebuffer : nullptr;
     }
 
-    void present(WindowId window, std::span<const Rect> dirty) override {
-        Window* w = detail::find_window(windows_, window);
-        if (!w || w->exclusive)
-            return;
-        for (const Rect& r : dirty)
-            add_dirty(w->pending, detail::clip(r, w->framebuffer.width(), w->framebuffer.height()));
-        if (slot() != shown_slot_)
-            show_pending();
+    void mark_changed(WindowId window, const Rect& rect) override {
+        Window* w = find(window);
+        if (w && !w->exclusive)
+            w->changes->mark(rect, w->framebuffer.bounds());
     }
 
-    int flush_presents() override {
-        if (!detail::any_pending(windows_))
-            return -1;
-        const std::uint64_t now = now_ms();
-        const std::uint64_t s = now * kRefreshHz / 1000;
-        if (s != shown_slot_) {
-            show_pending();
-            return -1;
-        }
-        const std::uint64_t next = ((s + 1) * 1000 + kRefreshHz - 1) / kRefreshHz;
-        return int(std::max<std::uint64_t>(next - now, 1));
-    }
+    void present() override { pending_.present(now_ms()); }
 
     bool enter_exclusive(WindowId window, int w, int h) override {
-        Window* win = detail::find_window(windows_, window);
+        Window* win = find(window);
         if (!win || w <= 0 || h <= 0)
             return false;
         win->exclusive = true;
-        win->pending.clear();
+        win->changes->clear();
         cover_screen(window, *win);
         fit_ = {};
         return true;
     }
 
     void leave_exclusive(WindowId window) override {
-        Window* win = detail::find_window(windows_, window);
+        Window* win = find(window);
         if (!win || !win->exclusive)
             return;
         win->exclusive = false;
         canvas_.clear({0, 0, canvas_.width(), canvas_.height()});
-        if (win->shown)
-            win->pending.assign(1, win->framebuffer.bounds());
+        win->changes->restart(win->framebuffer.bounds());
     }
 
     void present_exclusive(WindowId window, const Surface& frame) override {
-        Window* win = detail::find_window(windows_, window);
+        Window* win = find(window);
         if (!win || !win->exclusive)
             return;
         if (win->shown && !frame.empty()) {
@@ -180,8 +172,20 @@ class WebHost final : public Host {
             return true;
         if (timeout_ms == 0)
             return false;
-        starfall_wait(timeout_ms);
-        return next_event(event);
+        const std::uint64_t deadline =
+            timeout_ms < 0 ? UINT64_MAX : now_ms() + std::uint64_t(timeout_ms);
+        for (;;) {
+            // The refresh that shows what is ready, then on to the caller's deadline.
+            const std::uint64_t now = now_ms(), wake = pending_.waiting(now, deadline);
+            if (wake <= now)
+                return false;
+            starfall_wait(wake == UINT64_MAX ? -1
+                                             : int(std::min<std::uint64_t>(wake - now, INT_MAX)));
+            if (next_event(event))
+                return true;
+            if (now_ms() >= deadline)
+                return false;
+        }
     }
 
   private:
@@ -189,23 +193,21 @@ class WebHost final : public Host {
         int x = 0, y = 0;
         Surface framebuffer;
         bool shown = false, exclusive = false;
-        std::vector<Rect> pending;
+        WindowChanges* changes = nullptr; // in pending_
     };
 
-    std::uint64_t slot() const { return now_ms() * kRefreshHz / 1000; }
+    Window* find(WindowId id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
 
     Rect placed(const Window& w) const {
         return {w.x, w.y, w.framebuffer.width(), w.framebuffer.height()};
     }
 
-    void show_pending() {
-        shown_slot_ = slot();
-        for (auto& [id, w] : windows_) {
-            if (w.shown && !w.exclusive)
-                for (const Rect& r : w.pending)
-                    canvas_.put(w.framebuffer, r, w.x + r.x, w.y + r.y);
-            w.pending.clear();
-        }
+    void show(const Window& w, std::span<const Rect> rects) {
+        for (const Rect& r : rects)
+            canvas_.put(w.framebuffer, r, w.x + r.x, w.y + r.y);
     }
 
     // The window takes the whole screen; a change of its size reaches the program as a resize
@@ -241,10 +243,11 @@ class WebHost final : public Host {
                     detail::resized_copy(win.framebuffer, canvas_.width(), canvas_.height());
                 followed.push_back(id);
             }
-            if (win.shown && !win.exclusive)
-                win.pending.assign(1, win.framebuffer.bounds());
+            if (!win.exclusive)
+                win.changes->mark_all(win.framebuffer.bounds());
         }
-        show_pending();
+        // The canvas lost what it showed: it is shown again at once.
+        pending_.show_now(now_ms());
     }
 
     WindowId newest() const { return windows_.empty() ? 0 : windows_.rbegin()->first; }
@@ -312,8 +315,8 @@ class WebHost final : public Host {
     ScaleMode scale_;
     web::Canvas canvas_;
     std::map<WindowId, Window> windows_;
+    PendingChanges pending_;
     WindowId next_id_ = 1;
-    std::uint64_t shown_slot_ = ~std::uint64_t(0);
     std::vector<Event> queued_;
     int cursor_x_ = 0, cursor_y_ = 0;
     // Exclusive frames: scaled into the screen's pixels, then the changed parts to the canvas.

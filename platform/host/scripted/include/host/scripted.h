@@ -2,15 +2,16 @@
 // The scripted host: a Host for tests. Nothing here touches a display or sleeps.
 //
 // - Time is virtual: it moves only when the test calls advance(), when wait_event() waits with a
-//   timeout or for the next scripted event, and when present_exclusive() waits for a refresh.
+//   timeout or for the next scripted event (stopping at the refresh that shows what is marked),
+//   and when present_exclusive() waits for a refresh.
 // - Input is a script: events queued now or at virtual times, delivered by wait_event() in time
 //   order (events due at the same time in the order they were scripted).
 // - What reaches the "display" is captured: each window's framebuffer, a screen copy of what was
 //   last presented, exclusive frames, message boxes, debug output and cursor visibility.
 //
 // Refreshes: the display refreshes at virtual times start + floor(k * 1000 / refresh_hz) for
-// k = 0, 1, 2... (start = the clock's start). Everything that is "once per refresh" counts these
-// slots, so a 60 Hz loop sees exactly 60 refreshes per virtual second.
+// k = 0, 1, 2... (start = the clock's start; host::FrameClock). Everything that is "once per
+// refresh" counts these slots, so a 60 Hz loop sees exactly 60 refreshes per virtual second.
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +64,7 @@ class ScriptedHost : public Host {
 
     // ---- Virtual time -------------------------------------------------------------------------
     // Moves the clock forward by ms. Scripted events that become due stay queued for wait_event;
-    // pending presents are not shown (flush_presents does that, as on a real display).
+    // marked changes are not shown (present() and waits do that, as on a real display).
     void advance(std::uint64_t ms);
     std::uint64_t start_ms() const;
 
@@ -120,10 +121,11 @@ class ScriptedHost : public Host {
     // What the screen shows of a window's client area: XRGB8888 of the client size, black until
     // presented, updated from the framebuffer by the presents that were shown. Null for no window.
     const raster::Surface* screen(WindowId id) const;
-    // Whether handed-over rectangles are waiting for a refresh.
+    // Whether marked rectangles of a shown window are waiting to be shown.
     bool present_pending() const;
-    // Shows every pending present now, as if a refresh had come (tests call it before reading
-    // screen() after a program has stopped; it does not move the clock).
+    // Shows every marked change of the shown windows now, as if a refresh had come after a wait
+    // (tests call it before reading screen() after a program has stopped; it does not move the
+    // clock).
     void show_pending();
 
     // Exclusive frames: how many present_exclusive calls were made, and a copy (same format and
@@ -145,21 +147,18 @@ class ScriptedHost : public Host {
     // ---- Host ----------------------------------------------------------------------------------
     int screen_width() const override;
     int screen_height() const override;
-    int refresh_hz() const override;
     std::uint64_t now_ms() const override;
 
     WindowId create_window(int x, int y, int w, int h, std::string_view title) override;
     void destroy_window(WindowId window) override;
     void show_window(WindowId window, bool shown) override;
     raster::Surface* framebuffer(WindowId window) override;
-    // Merges the rectangles (clipped to the client area) into the window's pending set. They are
-    // shown at once when nothing has been shown yet in the current refresh slot, otherwise by the
-    // first flush_presents (or present) in a later slot. Ignored for a window in exclusive
-    // mode, which shows only its exclusive frames (as on the SDL host).
-    void present(WindowId window, std::span<const raster::Rect> dirty) override;
-    // Shows the pending presents if a new refresh slot has begun; returns the ms until the next
-    // slot while something is still pending, else -1.
-    int flush_presents() override;
+    // The rectangle (clipped to the client area) joins the window's changes. Ignored for a window
+    // in exclusive mode, which shows only its exclusive frames (as on the SDL host).
+    void mark_changed(WindowId window, const raster::Rect& rect) override;
+    // Shows the changes of the shown windows when nothing has been shown yet in the current
+    // refresh slot; otherwise a later present() or wait_event shows them.
+    void present() override;
 
     // enter_exclusive makes the window cover the screen (position 0,0, screen size; when that
     // changes the client size, the framebuffer is reallocated and a Resized event queued, as a
@@ -186,7 +185,9 @@ class ScriptedHost : public Host {
     //   scripted, returns a Quit event (window 0) and counts the script as exhausted, so the
     //   program's loop ends instead of waiting for input that never comes. Every further such
     //   wait returns Quit again.
-    // Events aimed at a window that no longer exists are dropped.
+    // A wait other than a poll first shows marked changes when their refresh comes before the
+    // wait ends (FrameClock::show_at), the clock stopping there. Events aimed at a window that
+    // no longer exists are dropped.
     bool wait_event(Event& event, int timeout_ms) override;
 
     bool timers_available() const override;
