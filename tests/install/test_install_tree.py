@@ -20,7 +20,8 @@ GAMES = ["glimmer", "skiff", "reel"]
 EXPECTED = sorted(
     ["bin/dibinfo", "share/man/man1/dibinfo.1.gz",
      "share/doc/starfall/README.md", "share/doc/starfall/LICENSE"]
-    + [f"games/{p}" for p in GAMES]
+    + [f"games/{p}" for p in GAMES] + ["games/starfall-xscreensaver"]
+    + ["share/man/man6/starfall-xscreensaver.6.gz"]
     + [f"share/applications/{p}.desktop" for p in GAMES]
     + [f"share/icons/hicolor/{s}x{s}/apps/{p}.png" for p in GAMES for s in (48, 256)]
     + [f"share/man/man6/{p}.6.gz" for p in GAMES]
@@ -68,6 +69,16 @@ class InstallTree(unittest.TestCase):
             self.assertEqual(out, f"{p} (Starfall) {VERSION}\n")
         self.assertTrue(os.access(self.path("bin/dibinfo"), os.X_OK))
 
+    def test_the_list_command_names_the_installed_programs(self):
+        with tempfile.TemporaryDirectory() as home:
+            run = subprocess.run([self.path("games/starfall-xscreensaver"), "add"],
+                                 env=dict(os.environ, HOME=home), stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+            self.assertEqual(run.returncode, 0, run.stdout)
+            with open(os.path.join(home, ".xscreensaver")) as f:
+                listed = re.findall(r'"(\w+)" (\S+) --root', f.read())
+        self.assertEqual(listed, [(p.title(), self.path(f"games/{p}")) for p in GAMES])
+
     def test_desktop_entries_are_valid_and_start_the_program(self):
         for p in GAMES:
             with self.subTest(program=p):
@@ -100,7 +111,8 @@ class InstallTree(unittest.TestCase):
                                      options_of(self.path(f"games/{p}")))
 
     def test_manual_pages_list_the_programs_options(self):
-        pages = [(f"games/{p}", f"share/man/man6/{p}.6.gz", "6") for p in GAMES]
+        pages = [(f"games/{p}", f"share/man/man6/{p}.6.gz", "6")
+                 for p in GAMES + ["starfall-xscreensaver"]]
         pages.append(("bin/dibinfo", "share/man/man1/dibinfo.1.gz", "1"))
         for program, page, section in pages:
             with self.subTest(page=page):

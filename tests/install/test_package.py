@@ -25,8 +25,9 @@ GAMES = ["glimmer", "skiff", "reel"]
 ARCH = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE, check=True,
                       text=True).stdout.strip()
 # Info-level findings the packages may not have either: unhardened or unstripped binaries, or a
-# tool among the games. dibinfo makes no call that the compiler could not check as it built it,
-# so it has no fortified ones to show, which lintian reports as the info it is.
+# tool among the games. The two tools, dibinfo and starfall-xscreensaver, make no call that the
+# compiler could not check as it built them, so they have no fortified ones to show; lintian
+# reports that of dibinfo as the info it is.
 FORBIDDEN_INFO = {"hardening-no-bindnow", "hardening-no-relro", "hardening-no-pie",
                   "binary-has-unneeded-section", "unstripped-binary-or-object",
                   "package-section-games-but-has-usr-bin"}
@@ -60,8 +61,8 @@ def last_commit_time():
 
 def expected_files():
     starfall = (
-        [f"usr/games/{p}" for p in GAMES]
-        + [f"usr/share/man/man6/{p}.6.gz" for p in GAMES]
+        [f"usr/games/{p}" for p in GAMES + ["starfall-xscreensaver"]]
+        + [f"usr/share/man/man6/{p}.6.gz" for p in GAMES + ["starfall-xscreensaver"]]
         + [f"usr/share/applications/{p}.desktop" for p in GAMES]
         + [f"usr/share/icons/hicolor/{s}x{s}/apps/{p}.png" for p in GAMES for s in (48, 256)]
         + [f"usr/share/metainfo/example.c_seed_7192d3f5.{p}.metainfo.xml" for p in GAMES]
@@ -157,7 +158,8 @@ class PackageBuild(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             for deb in self.debs.values():
                 subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-            for binary in [f"usr/games/{p}" for p in GAMES] + ["usr/bin/dibinfo"]:
+            for binary in [f"usr/games/{p}" for p in GAMES + ["starfall-xscreensaver"]] + [
+                    "usr/bin/dibinfo"]:
                 with self.subTest(binary=binary):
                     path = os.path.join(root, binary)
                     sections = subprocess.run(["readelf", "-W", "-S", path], check=True,
