@@ -15,10 +15,10 @@
 #include <ddraw.h>
 
 #include "common/ratio.h"
-#include "ddraw_setup.h"
 #include "ddutil.h"
 #include "host/scripted.h"
 #include "pixels.h"
+#include "support/ddraw_setup.h"
 #include "win32/platform.h"
 
 namespace {

@@ -18,13 +18,13 @@
 
 #include <ddraw.h>
 
-#include "common/process.h"
-#include "ddraw_setup.h"
 #include "ddutil.h"
 #include "host/sdl.h"
 #include "pixels.h"
+#include "support/ddraw_setup.h"
+#include "support/process.h"
+#include "support/xvfb.h"
 #include "win32/platform.h"
-#include "xvfb.h"
 
 namespace {
 
@@ -37,13 +37,13 @@ struct Result {
 };
 
 template <class Step> Result timed(int frames, Step step) {
-    const double c0 = bench::cpu_seconds();
+    const double c0 = support::cpu_seconds();
     const auto t0 = Clock::now();
     for (int i = 0; i < frames; ++i) {
         step(i);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    return {wall * 1e3 / frames, (bench::cpu_seconds() - c0) * 1e3 / frames, frames};
+    return {wall * 1e3 / frames, (support::cpu_seconds() - c0) * 1e3 / frames, frames};
 }
 
 // The whole path: BltFast of a frame, Flip, the host's exclusive present paced by the display.
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    bench::use_x_display();
+    support::use_x_display();
     struct Part {
         const char* name;
         std::function<Result()> fn;
@@ -149,10 +149,10 @@ int main(int argc, char** argv) {
         {"whole flip loop (BltFast, Flip, paced)", [&] { return flip_loop(frames); }, {}, 0},
     };
     for (Part& p : parts) {
-        const double s0 = bench::process_cpu_seconds(x.pid());
-        p.r = bench::in_child(p.fn);
+        const double s0 = support::process_cpu_seconds(x.pid());
+        p.r = support::in_child(p.fn);
         p.server_ms =
-            p.r.frames ? (bench::process_cpu_seconds(x.pid()) - s0) * 1e3 / p.r.frames : 0;
+            p.r.frames ? (support::process_cpu_seconds(x.pid()) - s0) * 1e3 / p.r.frames : 0;
     }
     std::printf("showing a 640x480 RGB565 frame on a %dx%d Xvfb, %d frames per part\n", kW, kH,
                 frames);

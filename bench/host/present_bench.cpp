@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/process.h"
 #include "common/stats.h"
 #include "host/host.h"
 #include "host/sdl.h"
-#include "xvfb.h"
+#include "support/process.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -69,14 +69,14 @@ struct Result {
 template <class Tick, class Idle> Result run_ticks(double seconds, Tick tick, Idle idle) {
     const int ticks = int(seconds * kTicksPerSecond);
     const auto period = std::chrono::microseconds(1000000 / kTicksPerSecond);
-    const double c0 = bench::cpu_seconds();
+    const double c0 = support::cpu_seconds();
     auto deadline = Clock::now();
     for (int t = 0; t < ticks; ++t) {
         tick(t);
         deadline += period;
         idle(deadline);
     }
-    return {bench::cpu_seconds() - c0, ticks};
+    return {support::cpu_seconds() - c0, ticks};
 }
 
 // The bare programs' idle: take SDL's events, then sleep to the next tick.
@@ -171,7 +171,7 @@ Result flip_loop(double seconds, host::PresentPath path) {
     h->show_window(w, true);
     h->enter_exclusive(w, 640, 480);
     raster::Surface frame = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
-    const double c0 = bench::cpu_seconds();
+    const double c0 = support::cpu_seconds();
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     int frames = 0;
     while (Clock::now() < end) {
@@ -182,12 +182,12 @@ Result flip_loop(double seconds, host::PresentPath path) {
         }
         ++frames;
     }
-    return {bench::cpu_seconds() - c0, frames};
+    return {support::cpu_seconds() - c0, frames};
 }
 
 // Runs fn in a child process with SDL's video started there.
 template <class Fn> Result in_child(Fn fn) {
-    return bench::in_child(
+    return support::in_child(
         [&] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? fn() : Result{}; });
 }
 
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    bench::use_x_display();
+    support::use_x_display();
     const pid_t server = x.pid();
 
     struct Variant {
@@ -243,9 +243,9 @@ int main(int argc, char** argv) {
         for (Variant& var : v) {
             if (only && !std::strstr(var.name, only))
                 continue;
-            const double s0 = bench::process_cpu_seconds(server);
+            const double s0 = support::process_cpu_seconds(server);
             var.cpus.push_back(in_child(var.fn).cpu);
-            var.servers.push_back(bench::process_cpu_seconds(server) - s0);
+            var.servers.push_back(support::process_cpu_seconds(server) - s0);
         }
     }
     for (Variant& var : v) {

@@ -36,10 +36,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/process.h"
 #include "common/report.h"
+#include "support/process.h"
 #include "support/screen_count.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -61,31 +61,6 @@ struct Run {
     support::ScreenCount screen;
 };
 
-std::string read_file(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
-
-double peak_mb(pid_t pid) {
-    const std::string s = read_file("/proc/" + std::to_string(pid) + "/status");
-    const std::size_t p = s.find("VmHWM:");
-    return p == std::string::npos ? 0 : std::atof(s.c_str() + p + 6) / 1024;
-}
-
-void pin(pid_t pid, int cpu) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(pid, sizeof set, &set);
-}
-
 struct Cores {
     int program, server, driver;
 };
@@ -97,44 +72,13 @@ Cores cores() {
     return {n - 1, n - 2, n - 3};
 }
 
-void end(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-// The program on its processor, its output dropped.
-pid_t spawn(const std::vector<std::string>& args) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        pin(0, cores().program);
-        if (FILE* f = std::freopen("/dev/null", "w", stdout))
-            (void)f;
-        if (FILE* f = std::freopen("/dev/null", "w", stderr))
-            (void)f;
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // Starts the program just after the count restarts, measures it over [kSettle, kSettle +
 // seconds) and ends it; nothing when it did not last.
 std::optional<Run> run(const Program& p, support::DamageWatch& watch, pid_t server,
                        double seconds) {
     watch.restart();
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = spawn(p.argv);
+    const pid_t pid = support::start_program(p.argv, cores().program);
     if (pid < 0)
         return std::nullopt;
     const auto at = [&](double s) {
@@ -142,15 +86,15 @@ std::optional<Run> run(const Program& p, support::DamageWatch& watch, pid_t serv
     };
     at(kSettle);
     watch.begin_span();
-    const bench::Sched c0 = bench::process_sched(pid), s0 = bench::process_sched(server);
+    const support::Sched c0 = support::process_sched(pid), s0 = support::process_sched(server);
     at(kSettle + seconds);
-    const bench::Sched c1 = bench::process_sched(pid), s1 = bench::process_sched(server);
+    const support::Sched c1 = support::process_sched(pid), s1 = support::process_sched(server);
     Run r;
     r.screen = watch.count();
-    r.peak_mb = peak_mb(pid);
+    r.peak_mb = support::peak_mb(pid);
     const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
     if (alive)
-        end(pid);
+        support::end_program(pid);
     // The server takes the program's windows down after it has gone; that is no one's damage.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (!alive)
@@ -209,8 +153,8 @@ bool at_size(int w, int h, int rounds, const std::vector<Program>& peers,
         std::fprintf(stderr, "Xvfb did not start\n");
         return false;
     }
-    bench::use_x_display();
-    pin(x.pid(), cores().server);
+    support::use_x_display();
+    support::pin(x.pid(), cores().server);
     support::DamageWatch watch;
     if (!watch.ok()) {
         std::fprintf(stderr, "no DAMAGE on the X server\n");
@@ -317,19 +261,19 @@ int starts_only(int w, int h, int n, const std::vector<std::string>& args) {
     xtest::Xvfb x(w, h, xtest::Xvfb::Reset::Never);
     if (!x.ok())
         return 1;
-    bench::use_x_display();
-    pin(x.pid(), cores().server);
+    support::use_x_display();
+    support::pin(x.pid(), cores().server);
     support::DamageWatch watch;
     if (!watch.ok())
         return 1;
     std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
         watch.restart();
-        const pid_t pid = spawn(args);
+        const pid_t pid = support::start_program(args, cores().program);
         for (int t = 0; t < 5000 && watch.count().first_ms < 0; ++t)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ms.push_back(watch.count().first_ms);
-        end(pid);
+        support::end_program(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::printf("%.1f ms\n", ms.back());
     }
@@ -341,7 +285,7 @@ int starts_only(int w, int h, int n, const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    pin(0, cores().driver);
+    support::pin(0, cores().driver);
     if (argc > 4 && std::strcmp(argv[1], "--starts") == 0) {
         int w = 0, h = 0;
         if (std::sscanf(argv[2], "%dx%d", &w, &h) != 2)

@@ -33,7 +33,7 @@
 
 #include "common/report.h"
 #include "sprites/spritewin.h"
-#include "window_view.h"
+#include "support/sprite_window.h"
 
 #ifndef TICK_BENCH_SLOTS
 #error "TICK_BENCH_SLOTS: the program's slot capacity"
@@ -44,6 +44,7 @@ namespace {
 constexpr int kSlots = TICK_BENCH_SLOTS;
 int g_w = 1920, g_h = 1080; // the screen, from --size
 using Window = TZSpriteWindow<kSlots>;
+using View = support::WindowView<kSlots>;
 
 Window* g_window = nullptr;
 
@@ -58,7 +59,7 @@ struct TickLoad {
 };
 
 TickLoad measure_load(Window& w, int ticks) {
-    auto& t = TZSpriteWindowProbe::table(w);
+    auto& t = View::table(w);
     double bytes = 0, drawn = 0;
     for (int n = 0; n < ticks; ++n) {
         int old_x[kSlots], old_y[kSlots], state[kSlots], frame[kSlots];
@@ -68,7 +69,7 @@ TickLoad measure_load(Window& w, int ticks) {
             state[i] = t.Sprite_State[i];
             frame[i] = t.Dest_Frame[i];
         }
-        TZSpriteWindowProbe::tick(w);
+        View::tick(w);
         for (int i = 0; i < t.NUM_SPRITES; ++i) {
             int s = -1; // side of the laid sprite; 0 for the erasing frame
             if (state[i] == sprites::kActive)
@@ -88,8 +89,8 @@ TickLoad measure_load(Window& w, int ticks) {
 void BM_Tick(benchmark::State& state) {
     Window& w = *g_window;
     for (auto _ : state)
-        TZSpriteWindowProbe::tick(w);
-    state.counters["slots"] = TZSpriteWindowProbe::table(w).NUM_SPRITES;
+        View::tick(w);
+    state.counters["slots"] = View::table(w).NUM_SPRITES;
 }
 
 // Touches 64 MB: the caches and address translations of the last tick are gone.
@@ -109,7 +110,7 @@ void BM_TickCold(benchmark::State& state) {
         state.PauseTiming();
         flush_caches();
         state.ResumeTiming();
-        TZSpriteWindowProbe::tick(w);
+        View::tick(w);
     }
 }
 
@@ -149,7 +150,7 @@ void BM_TickColdDisplay(benchmark::State& state) {
         state.PauseTiming();
         flush_caches();
         state.ResumeTiming();
-        TZSpriteWindowProbe::tick(w);
+        View::tick(w);
     }
 }
 
@@ -210,9 +211,7 @@ int main(int argc, char** argv) {
     bool ran = false;
     const auto started = std::chrono::steady_clock::now();
     h.on_wait = [&] {
-        auto* app = dynamic_cast<TApplication*>(::Module);
-        Window* w =
-            app && app->GetMainWindow() ? dynamic_cast<Window*>(app->GetMainWindow()) : nullptr;
+        Window* w = support::main_window<Window>();
         if (ran || !w || !w->HWindow || !IsWindowVisible(w->HWindow))
             return;
         ran = true;
@@ -221,7 +220,7 @@ int main(int argc, char** argv) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();
         g_window = w;
-        auto& t = TZSpriteWindowProbe::table(*w);
+        auto& t = View::table(*w);
         while (t.NUM_SPRITES < kSlots)
             w->DoCreate(t.NUM_SPRITES);
         // Past the slots' first flight from the corner, then what a tick writes on average.

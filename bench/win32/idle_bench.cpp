@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "common/process.h"
 #include "common/report.h"
 #include "host/sdl.h"
+#include "support/process.h"
+#include "support/xvfb.h"
 #include "win32.h"
 #include "win32/platform.h"
-#include "xvfb.h"
 
 namespace {
 
@@ -56,14 +56,14 @@ class Span {
         if (!begun_ && ran >= std::uint64_t(kSettleMs)) {
             begun_ = true;
             count0_ = count;
-            cpu0_ = bench::cpu_seconds();
+            cpu0_ = support::cpu_seconds();
             t0_ = std::chrono::steady_clock::now();
         }
         if (begun_ && !ended_ && ran >= std::uint64_t(kSettleMs + kRunMs)) {
             ended_ = true;
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count();
-            share_ = 100.0 * (bench::cpu_seconds() - cpu0_) / wall;
+            share_ = 100.0 * (support::cpu_seconds() - cpu0_) / wall;
             count_ = count - count0_;
         }
         return ended_;
@@ -218,7 +218,7 @@ Run run_child(const char* mode) {
     wait4(pid, &status, 0, &ru);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = bench::cpu_seconds(ru);
+    const double cpu = support::cpu_seconds(ru);
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && n > 0;
     if (n > 0)
         std::sscanf(buf, "%d %lf", &r.count, &r.cpu_percent);
@@ -232,7 +232,7 @@ void BM_IdleLoop(benchmark::State& state) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    bench::use_x_display();
+    support::use_x_display();
     const int rounds = bench::quick() ? 3 : 7;
     for (auto _ : state) {
         std::vector<double> to_sdl, to_host, idles, bases, plains, with_startup, msgs, wakes;

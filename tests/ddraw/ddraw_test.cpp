@@ -12,9 +12,9 @@
 #include <ddraw.h>
 
 #include "ddraw/testing.h"
-#include "ddraw_setup.h"
 #include "host/scripted.h"
 #include "raster/surface.h"
+#include "support/ddraw_setup.h"
 #include "win32/platform.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <ddraw.h>
 
 #include "ddraw/testing.h"
-#include "ddraw_setup.h"
 #include "ddutil.h"
 #include "host/scripted.h"
+#include "support/ddraw_setup.h"
 #include "win32/platform.h"
 
 namespace {

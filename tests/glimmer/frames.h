@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "ddraw_setup.h"
 #include "ddutil.h"
 #include "harness.h"
+#include "support/ddraw_setup.h"
 
 namespace glimmer_test {
 

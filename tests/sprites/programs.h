@@ -71,7 +71,7 @@ struct Reel {
 
     // The frame slot i is drawn in next, told by its pictures; -1 when they are no frame pair.
     static int frame_of(Window& w, int i) {
-        const sprites::SlotImages p = WindowView<kSlots>::pictures(w, i);
+        const sprites::SlotImages p = support::WindowView<kSlots>::pictures(w, i);
         const Image image = crop(bitmap_pixels(*p.Image), 0, 0, 60, 60);
         const Image mask = crop(bitmap_pixels(*p.Mask), 0, 0, 60, 60);
         for (int f = 0; f < kFrames; ++f)

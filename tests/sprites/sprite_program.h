@@ -27,6 +27,7 @@
 #include <win32/platform.h>
 
 #include "sprites/spritewin.h"
+#include "support/sprite_window.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PROGTEST_LEAK_CHECKER 1
@@ -172,22 +173,12 @@ struct SceneCase {
     unsigned seed;
 };
 
-// What the programs' own window classes see of the sprite window they derive from: its sprite
-// table and the pictures a slot is drawn with. Never made; it only names those members for the
-// tests, which read them and change nothing through it.
-template <int Slots> struct WindowView : TZSpriteWindow<Slots> {
-    static const sprites::SpriteTable<Slots>& table(const TZSpriteWindow<Slots>& w) { return w; }
-    static sprites::SlotImages pictures(const TZSpriteWindow<Slots>& w, int i) {
-        return (w.*&WindowView::SlotPictures)(i);
-    }
-};
-
 // One run of a sprite-window program (a description of programs.h). Watchers are called after
 // tick n (tick 0: the window shown and painted, before the first tick) with the program's window.
 template <class Program> class ProgramTest : public ::testing::Test {
   protected:
     using Window = TZSpriteWindow<Program::kSlots>;
-    using View = WindowView<Program::kSlots>;
+    using View = support::WindowView<Program::kSlots>;
     using Table = sprites::SpriteTable<Program::kSlots>;
     using Watcher = std::function<void(Window&)>;
 
@@ -276,10 +267,7 @@ template <class Program> class ProgramTest : public ::testing::Test {
     }
 
     // The program's window while its application lives, else null.
-    static Window* window() {
-        auto* app = dynamic_cast<TApplication*>(::Module);
-        return app && app->GetMainWindow() ? dynamic_cast<Window*>(app->GetMainWindow()) : nullptr;
-    }
+    static Window* window() { return support::main_window<Window>(); }
 
     static const Table& table(const Window& w) { return View::table(w); }
 

@@ -13,7 +13,7 @@
 #include "host/host.h"
 #include "host/sdl.h"
 #include "pixels.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

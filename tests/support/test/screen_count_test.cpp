@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/screen_count.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

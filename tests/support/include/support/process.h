@@ -1,30 +1,27 @@
 #pragma once
-// Whole-process CPU readings for the display benchmarks: this process's own, another process's
-// (the X server's work is part of every presenting path's cost), and a child process that reports
-// a plain result back through a pipe, so that SDL starts fresh in it and its CPU time is its own.
+// Running programs and reading what they use: a program started as a child on a processor of
+// its own and ended as a desktop ends it; whole-process CPU readings, this process's own and
+// another's (the X server's work is part of every presenting path's cost), wake-ups and peak
+// memory; and a function run in a child process that reports a plain result back through a pipe,
+// so that SDL starts fresh in it and its CPU time is its own.
 
 #include <dirent.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
-namespace bench {
-
-// Milliseconds since the driver started this process: it puts its own CLOCK_MONOTONIC reading,
-// in nanoseconds, in STARFALL_T0_NS. 0 when that is not set.
-inline double ms_since_start() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const double now = double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-    const char* t0 = std::getenv("STARFALL_T0_NS");
-    return t0 ? (now - std::strtod(t0, nullptr)) / 1e6 : 0.0;
-}
+namespace support {
 
 inline double cpu_seconds(const rusage& u) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -103,10 +100,66 @@ template <class Fn> auto in_child(Fn fn) -> decltype(fn()) {
     return r;
 }
 
+// Keeps a process (0: this one) on one processor.
+inline void pin(pid_t pid, int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(pid, sizeof set, &set);
+}
+
+// Starts args[0] with args on processor `cpu` (none when negative), its output dropped; the
+// child's pid, or -1.
+inline pid_t start_program(const std::vector<std::string>& args, int cpu = -1) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (cpu >= 0)
+            pin(0, cpu);
+        if (FILE* f = std::freopen("/dev/null", "w", stdout))
+            (void)f;
+        if (FILE* f = std::freopen("/dev/null", "w", stderr))
+            (void)f;
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Ends a started program as a session ends its clients, SIGTERM, and SIGKILL after a second.
+inline void end_program(pid_t pid) {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// A running process's peak resident memory (VmHWM) in MB, 0 when it cannot be read.
+inline double peak_mb(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double mb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            mb = std::atof(line + 6) / 1024;
+    std::fclose(f);
+    return mb;
+}
+
 // SDL's choice of video driver falls to the private X display that DISPLAY now names.
 inline void use_x_display() {
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
 }
 
-} // namespace bench
+} // namespace support
