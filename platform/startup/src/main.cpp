@@ -15,6 +15,7 @@
 #include "startup/options.h"
 #include "startup/program.h"
 #include "startup/signals.h"
+#include "streams.h"
 #include "win32.h"
 #include "win32/platform.h"
 
@@ -68,6 +69,7 @@ bool placement(const startup::Options& options, host::SdlConfig& config, std::st
 
 int main(int argc, char** argv) {
     using startup::kProgram;
+    startup::open_missing_standard_streams();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const startup::ParseResult parsed = startup::parse_options(args, kProgram);
     if (!parsed.options) {
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
         std::fputs(text.c_str(), stdout);
         return 0;
     }
+    startup::relay_standard_output();
 
     // The program's platform context, begun before it runs (and before the recorder fixes its
     // seed) and ended after it, while the host is still there.
