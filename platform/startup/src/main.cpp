@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     config.title = std::string(kProgram.name);
     config.scale = options.scale;
     config.exclusive_frames = kProgram.kind == startup::ProgramKind::Exclusive;
-    config.end_fd = startup::install_end_signals();
+    config.end_fd = startup::open_end_signal_pipe();
     auto sdl = host::make_sdl_host(config, why);
     if (!sdl) {
         std::fprintf(stderr, "%.*s: %s\n", int(kProgram.name.size()), kProgram.name.data(),
@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     host::set_current(std::move(sdl));
+    // Only now: a signal while the display is looked for ends the process as the signal would,
+    // rather than cut that look short and be taken for a display that does not answer.
+    startup::install_end_signals();
 
     const int result = run();
     platform.reset();
