@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <ddraw.h>
@@ -25,6 +26,7 @@ namespace {
 
 // The program's objects as its set-up makes them, on the scripted host.
 struct Scene {
+    win32::Platform run{std::make_unique<host::ScriptedHost>()};
     IDirectDraw* dd = nullptr;
     IDirectDrawSurface* primary = nullptr;
     IDirectDrawSurface* back = nullptr;
@@ -33,8 +35,6 @@ struct Scene {
     long atlas_pitch = 0;
 
     Scene() {
-        win32::reset_for_tests();
-        host::ScriptedHost::install();
         HWND wnd = ddraw_setup::plain_window("ComposeBench", "b", 640, 480);
         ddraw_setup::open_exclusive(&dd, wnd, 640, 480, 16);
         ddraw_setup::flip_chain(dd, &primary, &back);

@@ -48,10 +48,11 @@ template <class Step> Result timed(int frames, Step step) {
 
 // The whole path: BltFast of a frame, Flip, the host's exclusive present paced by the display.
 Result flip_loop(int frames) {
-    host::set_current(host::make_sdl_host());
-    if (!host::current()) {
+    auto sdl = host::make_sdl_host();
+    if (!sdl) {
         return {};
     }
+    win32::Platform run(std::move(sdl));
     HWND wnd = ddraw_setup::plain_window("ShowBench", "b", kW, kH);
     IDirectDraw* dd = nullptr;
     ddraw_setup::open_exclusive(&dd, wnd, 640, 480, 16);

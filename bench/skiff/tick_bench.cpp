@@ -199,13 +199,12 @@ int main(int argc, char** argv) {
         g_w = w;
         g_h = h;
     }
-    win32::reset_for_tests();
     host::ScriptedConfig config;
     config.screen_width = g_w;
     config.screen_height = g_h;
     auto owned = std::make_unique<WatchedHost>(config);
     WatchedHost& h = *owned;
-    host::set_current(std::move(owned));
+    win32::Platform run(std::move(owned));
     win32::fix_random_seed(6);
 
     bool ran = false;
@@ -273,7 +272,5 @@ int main(int argc, char** argv) {
         h.click(host::Button::Left, 10, 10);
     };
     const int status = WinMain(win32::instance(), 0, const_cast<char*>(""), SW_SHOWNORMAL);
-    win32::reset_for_tests();
-    host::release_current();
     return ran ? status : 1;
 }

@@ -92,9 +92,8 @@ LRESULT CALLBACK idle_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-// The win32 loop, in a platform context of its own on the installed host.
+// The win32 loop, in the current platform run.
 int idle_loop() {
-    win32::PlatformContext context;
     WNDCLASSA wc{};
     wc.lpfnWndProc = idle_proc;
     wc.hInstance = win32::instance();
@@ -124,10 +123,8 @@ int child_win32() {
     auto sdl = host::make_sdl_host();
     if (!sdl)
         return 2;
-    host::set_current(std::move(sdl));
-    const int result = idle_loop();
-    host::release_current();
-    return result;
+    win32::Platform run(std::move(sdl));
+    return idle_loop();
 }
 
 int child_host() {

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 
 #include "host/scripted.h"
 #include "text/text.h"
@@ -29,8 +30,6 @@ LOGFONTA banner_font() {
 
 struct Setup {
     Setup() {
-        win32::reset_for_tests();
-        host::ScriptedHost::install();
         dc = CreateCompatibleDC(nullptr);
         HDC screen = GetDC(nullptr);
         bitmap = CreateCompatibleBitmap(screen, 800, 60);
@@ -38,10 +37,7 @@ struct Setup {
         SelectObject(dc, bitmap);
         SetBkMode(dc, TRANSPARENT);
     }
-    ~Setup() {
-        win32::reset_for_tests();
-        host::release_current();
-    }
+    win32::Platform run{std::make_unique<host::ScriptedHost>()};
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
 };

@@ -13,6 +13,7 @@
 
 #include "ddraw/testing.h"
 #include "host/scripted.h"
+#include "platform_run.h"
 #include "raster/surface.h"
 #include "support/ddraw_setup.h"
 #include "win32/platform.h"
@@ -26,9 +27,8 @@ using ddraw_setup::blank_desc;
 class DDraw : public testing::Test {
   protected:
     void SetUp() override {
-        platform_.emplace();
+        host_ = &test_run::begin<host::ScriptedHost>(platform_, config_);
         session_.emplace();
-        host_ = &host::ScriptedHost::install(config_);
         wnd_ = ddraw_setup::plain_window("DDrawTest", "t", 320, 200);
         ASSERT_NE(wnd_, nullptr);
         pump();
@@ -41,7 +41,6 @@ class DDraw : public testing::Test {
         EXPECT_EQ(session_->live_objects(), baseline_) << "objects left alive";
         session_.reset();
         platform_.reset();
-        host::release_current();
     }
 
     void pump() {
@@ -97,7 +96,7 @@ class DDraw : public testing::Test {
     }
 
     host::ScriptedConfig config_;
-    std::optional<win32::PlatformContext> platform_;
+    std::optional<win32::Platform> platform_;
     std::optional<dt::Session> session_;
     host::ScriptedHost* host_ = nullptr;
     HWND wnd_ = nullptr;
@@ -469,9 +468,9 @@ TEST_F(DDraw, AnObjectStillHearsOfTheFocusAfterAnotherIsReleased) {
     primary_->Release();
 }
 
-// A new platform context and a session of its own while objects of the old ones still live:
-// those count themselves out of their own session and keep its faults, and their release leaves
-// the new context alone.
+// A new platform run and a session of its own while objects of the old ones still live: those
+// count themselves out of their own session and keep its faults, and their release leaves the
+// new run alone.
 TEST_F(DDraw, AnObjectOutlivingItsContextLeavesTheNextOneAlone) {
     open();
     IDirectDrawSurface* kept = offscreen(8, 8);
@@ -479,7 +478,7 @@ TEST_F(DDraw, AnObjectOutlivingItsContextLeavesTheNextOneAlone) {
     EXPECT_EQ(session_->live_objects(), 2);
     IDirectDraw* old = std::exchange(dd_, nullptr);
 
-    win32::reset_for_tests();
+    host_ = &test_run::begin<host::ScriptedHost>(platform_, config_);
     dt::Session next;
     int heard = 0;
     win32::on_activation([&](HWND, bool) { ++heard; });

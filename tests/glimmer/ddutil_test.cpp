@@ -17,6 +17,7 @@
 #include "ddraw/testing.h"
 #include "ddutil.h"
 #include "host/scripted.h"
+#include "platform_run.h"
 #include "support/ddraw_setup.h"
 #include "win32/platform.h"
 
@@ -51,9 +52,8 @@ Entry cube(int i) {
 class DDUtil : public testing::Test {
   protected:
     void SetUp() override {
-        platform_.emplace();
+        host_ = &test_run::begin<host::ScriptedHost>(platform_);
         session_.emplace();
-        host_ = &host::ScriptedHost::install();
         wnd_ = ddraw_setup::plain_window("DDUtilTest", "t", 640, 480);
         ASSERT_EQ(ddraw_setup::open_exclusive(&dd_, wnd_, 640, 480, 16), DD_OK);
         char dir[] = "/tmp/ddutil-XXXXXX";
@@ -75,7 +75,6 @@ class DDUtil : public testing::Test {
         }
         rmdir(dir_.c_str());
         platform_.reset();
-        host::release_current();
     }
 
     std::vector<Entry> palette(LPCSTR name) {
@@ -131,7 +130,7 @@ class DDUtil : public testing::Test {
         return ddraw_setup::read_pixel(s, x, y, v) ? v : 0xDEADBEEF;
     }
 
-    std::optional<win32::PlatformContext> platform_;
+    std::optional<win32::Platform> platform_;
     std::optional<dt::Session> session_;
     host::ScriptedHost* host_ = nullptr;
     HWND wnd_ = nullptr;

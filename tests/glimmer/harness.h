@@ -21,6 +21,7 @@
 
 #include "ddraw/testing.h"
 #include "host/scripted.h"
+#include "platform_run.h"
 #include "raster/surface.h"
 #include "win32/platform.h"
 
@@ -147,11 +148,13 @@ inline std::string frame_row(const raster::Surface& s, int y) {
     return std::string(reinterpret_cast<const char*>(s.row(y)), row);
 }
 
-// A fresh platform for one scenario, with its DirectDraw testing session open.
+// A fresh platform run for one scenario, with its DirectDraw testing session open. Both last as
+// long as the scenario's child process.
 inline host::ScriptedHost& fresh_platform(host::ScriptedConfig config = {}) {
-    win32::reset_for_tests();
+    static std::optional<win32::Platform> run;
+    host::ScriptedHost& host = test_run::begin<host::ScriptedHost>(run, config);
     scenario_session().emplace();
-    return host::ScriptedHost::install(config);
+    return host;
 }
 
 // Runs body in a forked child and returns what it observed. A child that crashes, is killed or

@@ -7,21 +7,18 @@
 #include <optional>
 
 #include <host/scripted.h>
+#include <platform_run.h>
 #include <win32/platform.h>
 
 class OwlTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform_.emplace();
         host::ScriptedConfig config;
         config.screen_width = 1024;
         config.screen_height = 768;
-        host_ = &host::ScriptedHost::install(config);
+        host_ = &test_run::begin<host::ScriptedHost>(platform_, config);
     }
-    void TearDown() override {
-        platform_.reset();
-        host::release_current();
-    }
+    void TearDown() override { platform_.reset(); }
 
     // A w x h pop-up at (0, 0) of a class that leaves every message to DefWindowProc; null when
     // the platform refuses it.
@@ -41,6 +38,6 @@ class OwlTest : public ::testing::Test {
         return c;
     }
 
-    std::optional<win32::PlatformContext> platform_;
+    std::optional<win32::Platform> platform_;
     host::ScriptedHost* host_ = nullptr;
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "context.h" // win32's one platform context: its GDI objects and DCs
+#include "gdi_state.h" // the GDI objects and DCs of win32's platform context
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SOAK_ADDRESS_SANITIZER 1
@@ -64,7 +64,7 @@ struct PlatformObjects {
 };
 
 inline PlatformObjects platform_objects() {
-    const win32::detail::Context& c = win32::detail::ctx();
+    const win32::detail::GdiState& c = win32::detail::gdi();
     PlatformObjects n;
     const auto count = [&](const auto& table) {
         for (const auto& [handle, object] : table) {

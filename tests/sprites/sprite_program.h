@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <host/scripted.h>
+#include <platform_run.h>
 #include <raster/blit.h>
 #include <raster/bmp.h>
 #include <res/res.h>
@@ -182,21 +183,14 @@ template <class Program> class ProgramTest : public ::testing::Test {
     using Table = sprites::SpriteTable<Program::kSlots>;
     using Watcher = std::function<void(Window&)>;
 
-    void SetUp() override { platform_.emplace(); }
-    void TearDown() override {
-        platform_.reset();
-        host::release_current();
-    }
+    void TearDown() override { platform_.reset(); }
 
     // A fresh scripted screen of w x h; the runtime's generator seeded with seed.
     WatchedHost& start(int w, int h, unsigned seed) {
-        win32::reset_for_tests();
         host::ScriptedConfig config;
         config.screen_width = w;
         config.screen_height = h;
-        auto owned = std::make_unique<WatchedHost>(config);
-        host_ = owned.get();
-        host::set_current(std::move(owned));
+        host_ = &test_run::begin<WatchedHost>(platform_, config);
         win32::fix_random_seed(seed);
         watchers_.clear();
         every_tick_ = nullptr;
@@ -308,7 +302,7 @@ template <class Program> class ProgramTest : public ::testing::Test {
 
     int ticks() const { return ticks_; }
 
-    std::optional<win32::PlatformContext> platform_;
+    std::optional<win32::Platform> platform_;
     WatchedHost* host_ = nullptr;
 
   private:

@@ -1,12 +1,19 @@
-// The platform context: what ending one ends, and what a later one starts from.
+// The platform's runs: what ending one ends and in which order, what a later one starts from,
+// and calls made outside every run.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/scripted.h"
+#include "platform_run.h"
 #include "win32.h"
 #include "win32/platform.h"
 
@@ -14,77 +21,101 @@ namespace {
 
 using testing::ElementsAre;
 
-std::vector<char> g_ended;
+std::vector<std::string> g_ended;
 
-// A layer's state that notes when its context ends it.
+// A layer's state that notes when its context ends it, and whether the window it names is still
+// there then.
 template <char Name> struct Noted {
-    int value = 0;
-    ~Noted() { g_ended.push_back(Name); }
+    HWND window = nullptr;
+    ~Noted() { g_ended.push_back(std::string(1, Name) + (IsWindow(window) ? "+window" : "")); }
 };
+
+// A scripted host that notes the host windows closed and its own end.
+class NotingHost : public host::ScriptedHost {
+  public:
+    using ScriptedHost::ScriptedHost;
+    ~NotingHost() override { g_ended.push_back("host"); }
+    void destroy_window(host::WindowId window) override {
+        g_ended.push_back("host window");
+        ScriptedHost::destroy_window(window);
+    }
+};
+
+HWND make_window() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ContextTest";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "ContextTest", "", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr,
+                           win32::instance(), nullptr);
+}
+
+int open_descriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
 
 class Context : public testing::Test {
   protected:
-    void SetUp() override {
-        g_ended.clear();
-        host_ = &host::ScriptedHost::install();
-    }
-    void TearDown() override { host::release_current(); }
-
-    HWND make_window() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "ContextTest";
-        RegisterClassA(&wc);
-        return CreateWindowExA(0, "ContextTest", "", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr,
-                               win32::instance(), nullptr);
-    }
-
-    host::ScriptedHost* host_ = nullptr;
+    void SetUp() override { g_ended.clear(); }
+    std::optional<win32::Platform> run_;
 };
 
-TEST_F(Context, EndingItEndsEveryLayersStateNewestFirstAndItsWindows) {
-    host::WindowId shown = 0;
-    {
-        win32::PlatformContext platform;
-        win32::context_slot<Noted<'a'>>().value = 1;
-        win32::context_slot<Noted<'b'>>().value = 2;
-        EXPECT_EQ(win32::context_slot<Noted<'a'>>().value, 1) << "one slot per type";
-        shown = win32::host_window(make_window());
-        ASSERT_NE(host_->window(shown), nullptr);
-    }
-    EXPECT_THAT(g_ended, ElementsAre('b', 'a'));
-    EXPECT_EQ(host_->window(shown), nullptr);
+TEST_F(Context, EndingARunEndsTheLayersNewestFirstThenItsWindowsThenItsHost) {
+    NotingHost& host = test_run::begin<NotingHost>(run_);
+    EXPECT_EQ(&win32::host(), &host);
+    const int before = open_descriptors();
+    ASSERT_NE(_lopen("/proc/self/stat", OF_READ), HFILE_ERROR);
+    EXPECT_EQ(open_descriptors(), before + 1);
+    HWND window = make_window();
+    ASSERT_NE(window, nullptr);
+    win32::context_slot<Noted<'a'>>().window = window;
+    win32::context_slot<Noted<'b'>>().window = window;
+    EXPECT_EQ(win32::context_slot<Noted<'a'>>().window, window) << "one slot per type";
 
-    win32::PlatformContext next;
-    EXPECT_EQ(win32::context_slot<Noted<'a'>>().value, 0);
+    run_.reset();
+    EXPECT_THAT(g_ended, ElementsAre("b+window", "a+window", "host window", "host"));
+    EXPECT_EQ(open_descriptors(), before) << "the file it left open is closed";
+
+    test_run::begin<host::ScriptedHost>(run_);
+    EXPECT_EQ(win32::context_slot<Noted<'a'>>().window, nullptr);
+    EXPECT_FALSE(IsWindow(window));
 }
 
-// A handle kept from an ended context names nothing in a later one, however the later one
-// began.
-TEST_F(Context, HandlesNeverRepeatAcrossContexts) {
+// A handle kept from an ended run names nothing in a later one, however the later one began, and
+// a run begun inside another is the current one until it ends.
+TEST_F(Context, HandlesNeverRepeatAcrossRuns) {
     std::vector<HBRUSH> made;
     auto make_some = [&] {
         for (int i = 0; i < 3; ++i)
             made.push_back(CreateSolidBrush(RGB(i, 0, 0)));
     };
+    test_run::begin<host::ScriptedHost>(run_);
+    make_some();
+    test_run::begin<host::ScriptedHost>(run_);
+    make_some();
     {
-        win32::PlatformContext platform;
+        win32::Platform inner;
         make_some();
-        win32::reset_for_tests();
-        make_some();
+        EXPECT_TRUE(DeleteObject(made.back())) << "the inner run's own brush";
     }
-    win32::PlatformContext last;
+    EXPECT_TRUE(DeleteObject(made[3])) << "the outer run is current again";
     make_some();
     for (std::size_t i = 0; i < made.size(); ++i) {
         ASSERT_NE(made[i], nullptr);
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_NE(made[i], made[j]);
     }
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_FALSE(DeleteObject(made[i])) << "brush " << i << " of an ended context";
+    for (std::size_t i : {0, 1, 2, 6, 7})
+        EXPECT_FALSE(DeleteObject(made[i])) << "brush " << i << " of an ended run";
 }
 
-TEST_F(Context, TheSeedAndTheActivationHookEndWithTheirContext) {
+TEST_F(Context, TheSeedAndTheActivationHookEndWithTheirRun) {
     int heard = 0;
     auto draws = [] {
         srand(1);
@@ -92,19 +123,30 @@ TEST_F(Context, TheSeedAndTheActivationHookEndWithTheirContext) {
         srand(2);
         return std::vector<int>{a, rand()};
     };
-    {
-        win32::PlatformContext platform;
-        win32::fix_random_seed(9u);
-        win32::on_activation([&](HWND, bool) { ++heard; });
-        const auto fixed = draws();
-        EXPECT_EQ(fixed[0], fixed[1]);
-    }
-    win32::PlatformContext next;
+    test_run::begin<host::ScriptedHost>(run_);
+    win32::fix_random_seed(9u);
+    win32::on_activation([&](HWND, bool) { ++heard; });
+    const auto fixed = draws();
+    EXPECT_EQ(fixed[0], fixed[1]);
+
+    test_run::begin<host::ScriptedHost>(run_);
     const auto free = draws();
     EXPECT_NE(free[0], free[1]);
     HWND w = make_window();
     ShowWindow(w, SW_SHOWNORMAL);
     EXPECT_EQ(heard, 0);
+}
+
+// Nothing begins a context behind the caller's back: a call with no run is the caller's fault.
+TEST(ContextDeathTest, ACallOutsideEveryRunEndsTheProcessSayingSo) {
+    EXPECT_EXIT(CreateSolidBrush(0), testing::KilledBySignal(SIGABRT),
+                "a call outside every platform run");
+    EXPECT_EXIT(
+        {
+            { win32::Platform ended; }
+            GetTickCount();
+        },
+        testing::KilledBySignal(SIGABRT), "a call outside every platform run");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/scripted.h"
+#include "platform_run.h"
 #include "win32.h"
 #include "win32/platform.h"
 
@@ -25,13 +26,11 @@ struct Seen {
 class Win32Test : public testing::Test {
   protected:
     void SetUp() override {
-        platform_.emplace();
-        host_ = &host::ScriptedHost::install(config());
+        host_ = &test_run::begin<host::ScriptedHost>(platform_, config());
         current_ = this;
     }
     void TearDown() override {
         platform_.reset();
-        host::release_current();
         current_ = nullptr;
     }
     virtual host::ScriptedConfig config() { return {}; }
@@ -107,7 +106,7 @@ class Win32Test : public testing::Test {
         return got;
     }
 
-    std::optional<win32::PlatformContext> platform_;
+    std::optional<win32::Platform> platform_;
     host::ScriptedHost* host_ = nullptr;
     Handler handler_;
     std::vector<Seen> seen_;

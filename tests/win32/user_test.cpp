@@ -373,7 +373,7 @@ TEST_F(User, ButtonsComeWithSetCursorFlagsAndClientPosition) {
     for (auto c : {Case{host::Button::Left, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON},
                    Case{host::Button::Right, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON},
                    Case{host::Button::Middle, WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON}}) {
-        win32::reset_for_tests();
+        host_ = &test_run::begin<host::ScriptedHost>(platform_, config());
         seen_.clear();
         HWND w = make_window();
         ShowWindow(w, SW_SHOWNORMAL);
@@ -637,9 +637,7 @@ TEST_F(User, AnIdleLoopAsksTheHostOncePerTick) {
             return ScriptedHost::wait_event(event, timeout_ms);
         }
     };
-    auto owned = std::make_unique<CountingHost>();
-    CountingHost& counting = *owned;
-    host::set_current(std::move(owned));
+    CountingHost& counting = test_run::begin<CountingHost>(platform_);
     host_ = &counting;
     HWND w = make_window(64, 64);
     ShowWindow(w, SW_SHOWNORMAL);
@@ -682,9 +680,7 @@ TEST_F(User, AskTheHostForPixelsOnlyAfterAResizeAndPresentOncePerMessage) {
             ScriptedHost::present();
         }
     };
-    auto owned = std::make_unique<CountingHost>();
-    CountingHost& counting = *owned;
-    host::set_current(std::move(owned));
+    CountingHost& counting = test_run::begin<CountingHost>(platform_);
     host_ = &counting;
     HWND w = make_window(64, 64);
     ShowWindow(w, SW_SHOWNORMAL);
@@ -733,8 +729,7 @@ TEST_F(User, VisibleStyleShowsAtCreation) {
 }
 
 TEST(UserWithoutHost, WindowsCannotBeMadeAndBoxesGoToStandardError) {
-    win32::PlatformContext platform;
-    ASSERT_EQ(host::current(), nullptr);
+    win32::Platform platform;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "Lonely";

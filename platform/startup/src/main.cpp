@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,9 +86,6 @@ int main(int argc, char** argv) {
     }
     startup::relay_standard_output();
 
-    // The program's platform context, begun before it runs (and before the recorder fixes its
-    // seed) and ended after it, while the host is still there.
-    std::optional<win32::PlatformContext> platform(std::in_place);
     // The programs take no command line of their own.
     static char empty[] = "";
     auto run = [] { return WinMain(win32::instance(), nullptr, empty, SW_SHOWNORMAL); };
@@ -113,13 +109,10 @@ int main(int argc, char** argv) {
                      why.c_str());
         return 1;
     }
-    host::set_current(std::move(sdl));
+    // The program's run on the display: ended after the program, the context before the host.
+    win32::Platform platform(std::move(sdl));
     // Only now: a signal while the display is looked for ends the process as the signal would,
     // rather than cut that look short and be taken for a display that does not answer.
     startup::install_end_signals();
-
-    const int result = run();
-    platform.reset();
-    host::release_current();
-    return result;
+    return run();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "files/files.h"
@@ -111,7 +112,10 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
     // The recording's display refreshes at least as often as it is filmed, so every frame
     // filmed can show a picture of its own.
     host::ScriptedConfig config{width, height, std::max(60, options.fps), 0};
-    host::ScriptedHost& h = host::ScriptedHost::install(config);
+    auto owned = std::make_unique<host::ScriptedHost>(config);
+    host::ScriptedHost& h = *owned;
+    // The program's run on the virtual clock, which ends after the recording is written.
+    win32::Platform platform(std::move(owned));
     const auto end_ms = std::uint64_t(std::llround(options.seconds * 1000));
     for (const TimedEvent& ev : input.events)
         for (const host::Event& e : ev.events)

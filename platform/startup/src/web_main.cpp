@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "host/scripted.h"
@@ -19,7 +20,10 @@ namespace {
 int film(const host::web::Film& f, host::ScaleMode scale, int (*run)()) {
     // The same virtual display as the recorder's for a film of this rate.
     host::ScriptedConfig config{f.width, f.height, std::max(60, f.fps), 0};
-    host::ScriptedHost& h = host::ScriptedHost::install(config);
+    auto owned = std::make_unique<host::ScriptedHost>(config);
+    host::ScriptedHost& h = *owned;
+    // The film's run on the virtual clock.
+    win32::Platform platform(std::move(owned));
     const int last = f.frames.empty() ? 0 : f.frames.back();
     // The program ends a frame after the last one asked for, as a recording that long would.
     h.at((std::uint64_t(last) + 2) * 1000 / std::uint64_t(f.fps), host::script::quit());
@@ -46,20 +50,16 @@ int film(const host::web::Film& f, host::ScaleMode scale, int (*run)()) {
 
 int main() {
     const host::web::PageSettings page = host::web::page_settings();
-    // The program's platform context, begun before it runs and ended after it, while the host is
-    // still there.
-    std::optional<win32::PlatformContext> platform(std::in_place);
     static char empty[] = "";
     auto run = [] { return WinMain(win32::instance(), nullptr, empty, SW_SHOWNORMAL); };
     int status = 0;
     if (page.film && page.film_settings.width > 0 && page.film_settings.height > 0) {
         status = film(page.film_settings, page.scale, run);
     } else {
-        host::set_current(host::make_web_host(page.scale));
+        // The program's run on the page: ended after the program, the context before the host.
+        win32::Platform platform(host::make_web_host(page.scale));
         status = run();
     }
-    platform.reset();
-    host::release_current();
     host::web::program_ended(status);
     return status;
 }

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <utility>
 
-#include "context.h"
 #include "files/files.h"
+#include "gdi_state.h"
+#include "kernel_state.h"
 #include "raster/blit.h"
 #include "raster/bmp.h"
 #include "res/res.h"
+#include "user_state.h"
 #include "win32/platform.h"
 
 using namespace win32::detail;
@@ -37,20 +39,13 @@ raster::Rgb rgb_of(COLORREF c) {
 HBITMAP add_bitmap(raster::Surface surface, bool dib) {
     if (surface.empty())
         return nullptr;
-    auto& c = ctx();
+    auto& g = gdi();
     auto b = std::make_unique<Bitmap>();
     b->surface = std::move(surface);
     b->dib = dib;
-    const auto h = c.new_handle();
-    c.bitmaps[h] = std::move(b);
+    const auto h = new_handle();
+    g.bitmaps[h] = std::move(b);
     return handle_of<HBITMAP>(h);
-}
-
-raster::Surface mono_surface(int w, int h) {
-    auto s = raster::Surface::create(w, h, PixelFormat::Index1);
-    const raster::Rgb bw[2] = {{0, 0, 0}, {255, 255, 255}};
-    s.set_palette(bw);
-    return s;
 }
 
 // A monochrome bitmap that is not a DIB section takes its colours from the destination
@@ -167,13 +162,13 @@ raster::Surface clipped_view(raster::Surface& s, const raster::Rect& clip, int& 
 namespace win32::detail {
 
 HDC new_dc(Dc dc) {
-    auto& c = ctx();
-    dc.state.font = c.default_font;
-    dc.state.brush = static_cast<HBRUSH>(c.stock_objects[WHITE_BRUSH]);
+    auto& g = gdi();
+    dc.state.font = g.default_font;
+    dc.state.brush = static_cast<HBRUSH>(g.stock_objects[WHITE_BRUSH]);
     if (dc.kind == Dc::Kind::Memory)
-        dc.state.bitmap = c.stock_bitmap;
-    const auto h = c.new_handle();
-    c.dcs[h] = std::make_unique<Dc>(std::move(dc));
+        dc.state.bitmap = g.stock_bitmap;
+    const auto h = new_handle();
+    g.dcs[h] = std::make_unique<Dc>(std::move(dc));
     return handle_of<HDC>(h);
 }
 
@@ -261,15 +256,15 @@ raster::Surface* dc_surface(HDC hdc) {
 // ---- Objects ----------------------------------------------------------------------------------
 
 HGDIOBJ WINAPI GetStockObject(int i) {
-    auto& m = ctx().stock_objects;
+    auto& m = gdi().stock_objects;
     auto it = m.find(i);
     return it == m.end() ? nullptr : it->second;
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
-    auto& c = ctx();
-    const auto h = c.new_handle();
-    c.brushes[h] = std::make_unique<Brush>(Brush{colour & 0xFFFFFF, false, false});
+    auto& g = gdi();
+    const auto h = new_handle();
+    g.brushes[h] = std::make_unique<Brush>(Brush{colour & 0xFFFFFF, false, false});
     return handle_of<HBRUSH>(h);
 }
 
@@ -300,9 +295,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ obj) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ obj) {
-    auto& c = ctx();
+    auto& g = gdi();
     auto selected_anywhere = [&](auto member) {
-        for (auto& [h, dc] : c.dcs)
+        for (auto& [h, dc] : g.dcs)
             if (dc->state.*member == obj)
                 return true;
         return false;
@@ -318,11 +313,11 @@ BOOL WINAPI DeleteObject(HGDIOBJ obj) {
         return TRUE;
     };
     if (Bitmap* b = find_bitmap(obj))
-        return remove(c.bitmaps, b->stock, b->selected_in != nullptr);
+        return remove(g.bitmaps, b->stock, b->selected_in != nullptr);
     if (Font* f = find_font(obj))
-        return remove(c.fonts, f->stock, selected_anywhere(&DcState::font));
+        return remove(g.fonts, f->stock, selected_anywhere(&DcState::font));
     if (Brush* b = find_brush(obj))
-        return remove(c.brushes, b->stock, selected_anywhere(&DcState::brush));
+        return remove(g.brushes, b->stock, selected_anywhere(&DcState::brush));
     return FALSE;
 }
 
@@ -374,7 +369,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
         return FALSE;
     if (Bitmap* b = find_bitmap(dc->state.bitmap); b && b->selected_in == hdc)
         b->selected_in = nullptr;
-    ctx().dcs.erase(key(hdc));
+    gdi().dcs.erase(key(hdc));
     return TRUE;
 }
 

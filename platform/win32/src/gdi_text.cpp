@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "context.h"
+#include "gdi_state.h"
 #include "text/text.h"
 
 using namespace win32::detail;
@@ -25,11 +25,12 @@ text::FontDesc desc_of(const LOGFONTA& lf) {
 }
 
 const text::Font& matched(Dc& dc) {
+    auto& g = gdi();
     Font* f = find_font(dc.state.font);
     if (!f)
-        f = find_font(ctx().default_font);
+        f = find_font(g.default_font);
     if (!f->matched)
-        f->matched = ctx().font_cache.get(desc_of(f->logfont));
+        f->matched = g.font_cache.get(desc_of(f->logfont));
     return *f->matched;
 }
 
@@ -38,12 +39,11 @@ const text::Font& matched(Dc& dc) {
 HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lf) {
     if (!lf)
         return nullptr;
-    auto& c = ctx();
     auto f = std::make_unique<Font>();
     f->logfont = *lf;
     f->logfont.lfFaceName[LF_FACESIZE - 1] = '\0';
-    const auto h = c.new_handle();
-    c.fonts[h] = std::move(f);
+    const auto h = new_handle();
+    gdi().fonts[h] = std::move(f);
     return handle_of<HFONT>(h);
 }
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "context.h"
+#include "kernel_state.h"
 #include "res/res.h"
 #include "win32/platform.h"
 
@@ -37,19 +37,19 @@ ResId res_id(LPCSTR s) {
     return r;
 }
 
-const res::Entry* entry_of(const std::unordered_map<std::uintptr_t, const void*>& m,
+const res::Entry* entry_of(const std::unordered_map<std::uintptr_t, const res::Entry*>& m,
                            const void* h) {
     auto it = m.find(key(h));
-    return it == m.end() ? nullptr : static_cast<const res::Entry*>(it->second);
+    return it == m.end() ? nullptr : it->second;
 }
 
 // One handle per entry and kind, so that asking twice gives the same handle.
-std::uintptr_t handle_of_entry(std::map<const void*, std::uintptr_t>& by_entry,
-                               std::unordered_map<std::uintptr_t, const void*>& by_handle,
+std::uintptr_t handle_of_entry(std::map<const res::Entry*, std::uintptr_t>& by_entry,
+                               std::unordered_map<std::uintptr_t, const res::Entry*>& by_handle,
                                const res::Entry* e) {
     auto [it, fresh] = by_entry.try_emplace(e, 0);
     if (fresh) {
-        it->second = ctx().new_handle();
+        it->second = new_handle();
         by_handle[it->second] = e;
     }
     return it->second;
@@ -88,26 +88,26 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     const res::Entry* e = find_resource(name, t.id);
     if (!e)
         return nullptr;
-    auto& c = ctx();
-    return handle_of<HRSRC>(handle_of_entry(c.info_of_entry, c.resource_infos, e));
+    auto& k = kernel();
+    return handle_of<HRSRC>(handle_of_entry(k.info_of_entry, k.resource_infos, e));
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC info) {
-    const res::Entry* e = entry_of(ctx().resource_infos, info);
+    auto& k = kernel();
+    const res::Entry* e = entry_of(k.resource_infos, info);
     if (!own_module(module) || !e)
         return nullptr;
-    auto& c = ctx();
-    return handle_of<HGLOBAL>(handle_of_entry(c.data_of_entry, c.resource_data, e));
+    return handle_of<HGLOBAL>(handle_of_entry(k.data_of_entry, k.resource_data, e));
 }
 
 LPVOID WINAPI LockResource(HGLOBAL data) {
-    const res::Entry* e = entry_of(ctx().resource_data, data);
+    const res::Entry* e = entry_of(kernel().resource_data, data);
     // Resource bytes are read-only, as in a loaded image.
     return e ? const_cast<std::uint8_t*>(e->data) : nullptr;
 }
 
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC info) {
-    const res::Entry* e = entry_of(ctx().resource_infos, info);
+    const res::Entry* e = entry_of(kernel().resource_infos, info);
     return own_module(module) && e ? DWORD(e->size) : 0;
 }
 
@@ -127,14 +127,14 @@ HFILE WINAPI _lopen(LPCSTR path, int mode) {
         ::close(fd);
         return HFILE_ERROR;
     }
-    auto& c = ctx();
-    const int h = c.next_file++;
-    c.files[h] = OpenFile{fd};
+    auto& k = kernel();
+    const int h = k.next_file++;
+    k.files[h] = OpenFile{fd};
     return h;
 }
 
 UINT WINAPI _lread(HFILE file, LPVOID buffer, UINT bytes) {
-    auto& files = ctx().files;
+    auto& files = kernel().files;
     auto it = files.find(file);
     if (it == files.end() || (!buffer && bytes > 0))
         return UINT(HFILE_ERROR);
@@ -155,7 +155,7 @@ UINT WINAPI _lread(HFILE file, LPVOID buffer, UINT bytes) {
 }
 
 HFILE WINAPI _lclose(HFILE file) {
-    auto& files = ctx().files;
+    auto& files = kernel().files;
     auto it = files.find(file);
     if (it == files.end())
         return HFILE_ERROR;

@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-#include "context.h"
+#include "kernel_state.h"
 
 namespace {
 
 long next_value() {
-    auto& state = win32::detail::ctx().random_state;
+    auto& state = win32::detail::kernel().random_state;
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return long((state >> 33) & 0x7FFFFFFF);
 }
@@ -18,8 +18,8 @@ long next_value() {
 // Declared as the C library declares them: glibc says they do not throw, musl (the web build's)
 // says nothing, and a second declaration must say what the first did.
 extern "C" void srand(unsigned seed) noexcept(noexcept(std::srand(0u))) {
-    auto& c = win32::detail::ctx();
-    c.random_state = c.fixed_seed ? *c.fixed_seed : seed;
+    auto& k = win32::detail::kernel();
+    k.random_state = k.fixed_seed ? *k.fixed_seed : seed;
 }
 
 extern "C" int rand() noexcept(noexcept(std::rand())) {

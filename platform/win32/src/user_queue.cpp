@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "context.h"
+#include "user_state.h"
 #include "win32/platform.h"
 
 using namespace win32::detail;
@@ -38,7 +38,7 @@ MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, DWORD time) 
     m.time = time;
     // Asking the host for the pointer costs a display round trip: the last mouse event's
     // position serves instead.
-    m.pt = ctx().cursor;
+    m.pt = user().cursor;
     return m;
 }
 
@@ -77,7 +77,7 @@ LPARAM point_lparam(int x, int y) {
 // Turns one host event into messages: input is queued, window-state changes are sent at once.
 void translate(const host::Event& ev) {
     using T = host::Event::Type;
-    auto& c = ctx();
+    auto& u = user();
     if (ev.type == T::Quit) {
         PostQuitMessage(0);
         return;
@@ -86,13 +86,13 @@ void translate(const host::Event& ev) {
         // Each top-level window is closed as the user would close it, so the program ends
         // through its own close path; one that has no window left to close just quits.
         std::vector<const Window*> open;
-        for (auto& [h, w] : c.windows)
+        for (auto& [h, w] : u.windows)
             if (!w->destroying)
                 open.push_back(w.get());
         std::sort(open.begin(), open.end(),
                   [](const Window* a, const Window* b) { return a->order < b->order; });
         for (const Window* w : open)
-            c.queue.push_back(make_msg(w->handle, WM_CLOSE, 0, 0));
+            u.queue.push_back(make_msg(w->handle, WM_CLOSE, 0, 0));
         if (open.empty())
             PostQuitMessage(0);
         return;
@@ -102,16 +102,16 @@ void translate(const host::Event& ev) {
         return;
     if (ev.type == T::ButtonDown || ev.type == T::ButtonUp || ev.type == T::MouseMove)
         if (Window* w = find_window(hwnd))
-            c.cursor = POINT{w->x + ev.x, w->y + ev.y};
+            u.cursor = POINT{w->x + ev.x, w->y + ev.y};
     switch (ev.type) {
     case T::KeyDown: {
         const LPARAM lp = 1 | (ev.alt ? (1 << 29) : 0);
-        c.queue.push_back(make_msg(hwnd, ev.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, WPARAM(ev.vk), lp));
+        u.queue.push_back(make_msg(hwnd, ev.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, WPARAM(ev.vk), lp));
         break;
     }
     case T::KeyUp: {
         const LPARAM lp = LPARAM(1 | (ev.alt ? (1u << 29) : 0u) | (1u << 30) | (1u << 31));
-        c.queue.push_back(make_msg(hwnd, ev.alt ? WM_SYSKEYUP : WM_KEYUP, WPARAM(ev.vk), lp));
+        u.queue.push_back(make_msg(hwnd, ev.alt ? WM_SYSKEYUP : WM_KEYUP, WPARAM(ev.vk), lp));
         break;
     }
     case T::ButtonDown:
@@ -119,18 +119,18 @@ void translate(const host::Event& ev) {
         const bool down = ev.type == T::ButtonDown;
         std::uint32_t flags = ev.key_flags;
         flags = down ? (flags | button_flag(ev.button)) : (flags & ~button_flag(ev.button));
-        c.queue.push_back(
+        u.queue.push_back(
             make_msg(hwnd, button_message(ev.button, down), flags, point_lparam(ev.x, ev.y)));
         break;
     }
     case T::MouseMove: {
         MSG m = make_msg(hwnd, WM_MOUSEMOVE, ev.key_flags, point_lparam(ev.x, ev.y));
         // Moves are coalesced, as on Windows: only the latest position waits in the queue.
-        if (!c.queue.empty() && c.queue.back().message == WM_MOUSEMOVE &&
-            c.queue.back().hwnd == hwnd)
-            c.queue.back() = m;
+        if (!u.queue.empty() && u.queue.back().message == WM_MOUSEMOVE &&
+            u.queue.back().hwnd == hwnd)
+            u.queue.back() = m;
         else
-            c.queue.push_back(m);
+            u.queue.push_back(m);
         break;
     }
     case T::FocusGained:
@@ -159,7 +159,7 @@ void translate(const host::Event& ev) {
             invalidate(*w, nullptr, true);
         break;
     case T::CloseRequested:
-        c.queue.push_back(make_msg(hwnd, WM_CLOSE, 0, 0));
+        u.queue.push_back(make_msg(hwnd, WM_CLOSE, 0, 0));
         break;
     case T::Quit:
     case T::EndRequested:
@@ -168,7 +168,7 @@ void translate(const host::Event& ev) {
 }
 
 bool poll_host() {
-    if (std::exchange(ctx().host_drained, false))
+    if (std::exchange(user().host_drained, false))
         return false;
     host::Event ev;
     if (!win32::host().wait_event(ev, 0))
@@ -179,7 +179,7 @@ bool poll_host() {
 
 Window* paint_candidate(HWND filter) {
     Window* best = nullptr;
-    for (auto& [h, w] : ctx().windows) {
+    for (auto& [h, w] : user().windows) {
         if (!w->visible || w->destroying || w->invalid.empty())
             continue;
         if (filter && w->handle != filter)
@@ -192,7 +192,7 @@ Window* paint_candidate(HWND filter) {
 
 Timer* due_timer(HWND filter, std::uint64_t now) {
     Timer* best = nullptr;
-    for (auto& t : ctx().timers) {
+    for (auto& t : user().timers) {
         if (t.deadline > now)
             continue;
         if (filter && t.window != filter)
@@ -210,12 +210,12 @@ bool range_has(UINT lo, UINT hi, UINT m) {
 // Whether the retrieval has an answer of its own beside the host's: WM_QUIT, a WM_PAINT or a
 // WM_TIMER it would return.
 bool ready_without_host(HWND filter, UINT lo, UINT hi) {
-    auto& c = ctx();
-    if (c.quit_pending && range_has(lo, hi, WM_QUIT))
+    auto& u = user();
+    if (u.quit_pending && range_has(lo, hi, WM_QUIT))
         return true;
     if (range_has(lo, hi, WM_PAINT) && paint_candidate(filter))
         return true;
-    return range_has(lo, hi, WM_TIMER) && !c.timers.empty() &&
+    return range_has(lo, hi, WM_TIMER) && !u.timers.empty() &&
            due_timer(filter, win32::host().now_ms());
 }
 
@@ -224,14 +224,14 @@ bool ready_without_host(HWND filter, UINT lo, UINT hi) {
 // and a poll of its own would only cost one more round of system calls per wake-up. Just after a
 // wait that timed out the host is not asked either way, so that needs no check.
 bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks = false) {
-    auto& c = ctx();
+    auto& u = user();
     for (;;) {
-        for (auto it = c.queue.begin(); it != c.queue.end(); ++it) {
+        for (auto it = u.queue.begin(); it != u.queue.end(); ++it) {
             if (!matches(*it, filter, lo, hi))
                 continue;
             MSG m = *it;
             if (remove) {
-                c.queue.erase(it);
+                u.queue.erase(it);
                 // Windows asks the window for its cursor before it gets a mouse message.
                 if (is_mouse_message(m.message) && IsWindow(m.hwnd))
                     SendMessageA(m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd),
@@ -240,15 +240,15 @@ bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks
             *out = m;
             return true;
         }
-        if (then_blocks && !c.host_drained && !ready_without_host(filter, lo, hi))
+        if (then_blocks && !u.host_drained && !ready_without_host(filter, lo, hi))
             return false;
         if (!poll_host())
             break;
     }
-    if (c.quit_pending && range_has(lo, hi, WM_QUIT)) {
+    if (u.quit_pending && range_has(lo, hi, WM_QUIT)) {
         if (remove)
-            c.quit_pending = false;
-        *out = make_msg(nullptr, WM_QUIT, WPARAM(c.quit_code), 0);
+            u.quit_pending = false;
+        *out = make_msg(nullptr, WM_QUIT, WPARAM(u.quit_code), 0);
         return true;
     }
     if (range_has(lo, hi, WM_PAINT))
@@ -276,8 +276,8 @@ bool peek(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool then_blocks
 }
 
 bool anything_ready() {
-    auto& c = ctx();
-    if (!c.queue.empty() || c.quit_pending || paint_candidate(nullptr))
+    auto& u = user();
+    if (!u.queue.empty() || u.quit_pending || paint_candidate(nullptr))
         return true;
     return due_timer(nullptr, win32::host().now_ms()) != nullptr;
 }
@@ -285,19 +285,19 @@ bool anything_ready() {
 // Blocks until the host delivers something or the nearest timer is due; the host shows what was
 // drawn meanwhile when its refresh comes.
 void block() {
-    auto& c = ctx();
+    auto& u = user();
     auto& host = win32::host();
     int timeout = -1;
-    if (!c.timers.empty()) {
+    if (!u.timers.empty()) {
         const std::uint64_t now = host.now_ms();
         std::uint64_t next = UINT64_MAX;
-        for (auto& t : c.timers)
+        for (auto& t : u.timers)
             next = std::min(next, t.deadline);
         timeout = int(std::min<std::uint64_t>(next > now ? next - now : 0, INT_MAX));
     }
     host::Event ev;
     const bool got = host.wait_event(ev, timeout);
-    c.host_drained = !got;
+    u.host_drained = !got;
     if (got)
         translate(ev);
 }
@@ -341,7 +341,7 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
         return FALSE;
     const UINT m = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     // The character follows its key at once, ahead of anything queued meanwhile.
-    ctx().queue.push_front(make_msg(msg->hwnd, m, WPARAM(std::uint8_t(ch)), msg->lParam));
+    user().queue.push_front(make_msg(msg->hwnd, m, WPARAM(std::uint8_t(ch)), msg->lParam));
     return TRUE;
 }
 
@@ -352,7 +352,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         // Only a proc that a live timer names is called.
         TIMERPROC proc = nullptr;
-        for (auto& t : ctx().timers)
+        for (auto& t : user().timers)
             if (t.window == msg->hwnd && t.id == msg->wParam &&
                 reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
                 proc = t.proc;
@@ -369,7 +369,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
 BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (hwnd && !find_window(hwnd))
         return FALSE;
-    ctx().queue.push_back(make_msg(hwnd, message, wparam, lparam));
+    user().queue.push_back(make_msg(hwnd, message, wparam, lparam));
     return TRUE;
 }
 
@@ -381,13 +381,13 @@ LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 }
 
 void WINAPI PostQuitMessage(int code) {
-    auto& c = ctx();
-    c.quit_pending = true;
-    c.quit_code = code;
+    auto& u = user();
+    u.quit_pending = true;
+    u.quit_code = code;
 }
 
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-    auto& c = ctx();
+    auto& u = user();
     auto& host = win32::host();
     if (hwnd && !find_window(hwnd))
         return 0;
@@ -398,27 +398,27 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     const std::uint64_t deadline = host.now_ms() + elapse;
     if (!hwnd) {
         // A thread timer: a new identifier unless an existing one is named.
-        for (auto& t : c.timers)
+        for (auto& t : u.timers)
             if (!t.window && id != 0 && t.id == id) {
                 t = Timer{nullptr, id, elapse, deadline, proc};
                 return id;
             }
-        const UINT_PTR nid = c.next_thread_timer++;
-        c.timers.push_back(Timer{nullptr, nid, elapse, deadline, proc});
+        const UINT_PTR nid = u.next_thread_timer++;
+        u.timers.push_back(Timer{nullptr, nid, elapse, deadline, proc});
         return nid;
     }
-    for (auto& t : c.timers)
+    for (auto& t : u.timers)
         if (t.window == hwnd && t.id == id) {
             t = Timer{hwnd, id, elapse, deadline, proc};
             return id ? id : 1;
         }
-    c.timers.push_back(Timer{hwnd, id, elapse, deadline, proc});
+    u.timers.push_back(Timer{hwnd, id, elapse, deadline, proc});
     return id ? id : 1;
 }
 
 BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
-    auto& c = ctx();
-    const auto before = c.timers.size();
-    std::erase_if(c.timers, [&](const Timer& t) { return t.window == hwnd && t.id == id; });
-    return c.timers.size() == before ? FALSE : TRUE;
+    auto& u = user();
+    const auto before = u.timers.size();
+    std::erase_if(u.timers, [&](const Timer& t) { return t.window == hwnd && t.id == id; });
+    return u.timers.size() == before ? FALSE : TRUE;
 }

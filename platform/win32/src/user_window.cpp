@@ -4,8 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "context.h"
+#include "gdi_state.h"
 #include "res/res.h"
+#include "user_state.h"
 #include "win32/platform.h"
 
 using namespace win32::detail;
@@ -19,10 +20,10 @@ raster::Rect client_rect(const Window& w) {
 }
 
 void apply_cursor() {
-    auto& c = ctx();
-    const bool visible = c.cursor_count >= 0 && c.current_cursor != nullptr;
-    if (c.cursor_shown != visible) {
-        c.cursor_shown = visible;
+    auto& u = user();
+    const bool visible = u.cursor_count >= 0 && u.current_cursor != nullptr;
+    if (u.cursor_shown != visible) {
+        u.cursor_shown = visible;
         win32::host().set_cursor_visible(visible);
     }
 }
@@ -40,30 +41,19 @@ void invalidate(Window& window, const raster::Rect* rect, bool erase) {
     window.erase_pending = window.erase_pending || erase;
 }
 
-void release_window_dcs(HWND hwnd) {
-    auto& dcs = ctx().dcs;
-    for (auto it = dcs.begin(); it != dcs.end();) {
-        const auto kind = it->second->kind;
-        if ((kind == Dc::Kind::Window || kind == Dc::Kind::Paint) && it->second->window == hwnd)
-            it = dcs.erase(it);
-        else
-            ++it;
-    }
-}
-
 void set_active(HWND hwnd, bool active) {
-    auto& c = ctx();
-    if (c.active == active) {
+    auto& u = user();
+    if (u.active == active) {
         if (active)
-            c.active_window = hwnd;
+            u.active_window = hwnd;
         return;
     }
-    c.active = active;
-    c.active_window = active ? hwnd : nullptr;
-    if (auto& hook = c.activation_hook)
+    u.active = active;
+    u.active_window = active ? hwnd : nullptr;
+    if (auto& hook = u.activation_hook)
         hook(hwnd, active);
     std::vector<HWND> all;
-    for (auto& [h, w] : c.windows)
+    for (auto& [h, w] : u.windows)
         if (!w->destroying)
             all.push_back(w->handle);
     if (active) {
@@ -90,29 +80,29 @@ void set_active(HWND hwnd, bool active) {
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc)
         return 0;
-    auto& c = ctx();
+    auto& u = user();
     const std::string key = lower(wc->lpszClassName);
-    if (c.classes.count(key))
+    if (u.classes.count(key))
         return 0; // already registered, as on Windows
     WindowClass cls;
     cls.wc = *wc;
     cls.name = wc->lpszClassName;
     if (wc->lpszMenuName && !IS_INTRESOURCE(wc->lpszMenuName))
         cls.menu_name = wc->lpszMenuName;
-    auto& stored = c.classes[key] = std::move(cls);
+    auto& stored = u.classes[key] = std::move(cls);
     stored.wc.lpszClassName = stored.name.c_str();
     stored.wc.lpszMenuName = stored.menu_name.empty() ? nullptr : stored.menu_name.c_str();
-    return ATOM(0xC000 + c.classes.size());
+    return ATOM(0xC000 + u.classes.size());
 }
 
 HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE inst, LPVOID param) {
-    auto& c = ctx();
+    auto& u = user();
     if (!class_name || IS_INTRESOURCE(class_name))
         return nullptr;
-    auto cls = c.classes.find(lower(class_name));
-    if (cls == c.classes.end())
+    auto cls = u.classes.find(lower(class_name));
+    if (cls == u.classes.end())
         return nullptr;
     // Only top-level windows: each is a host window.
     if ((style & WS_CHILD) || (parent && !find_window(parent)))
@@ -134,7 +124,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
         return nullptr;
 
     auto w = std::make_unique<Window>();
-    const auto hv = c.new_handle();
+    const auto hv = new_handle();
     w->handle = handle_of<HWND>(hv);
     w->proc = cls->second.wc.lpfnWndProc;
     w->class_key = cls->first;
@@ -150,9 +140,9 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     w->title = title;
     w->host_id = hid;
     w->framebuffer = host.framebuffer(hid);
-    w->order = c.window_order++;
+    w->order = u.window_order++;
     HWND hwnd = w->handle;
-    c.windows[hv] = std::move(w);
+    u.windows[hv] = std::move(w);
 
     CREATESTRUCTA cs{};
     cs.lpCreateParams = param;
@@ -233,18 +223,18 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     w->destroying = true;
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
 
-    auto& c = ctx();
-    std::erase_if(c.timers, [&](const Timer& t) { return t.window == hwnd; });
-    std::erase_if(c.queue, [&](const MSG& m) { return m.hwnd == hwnd; });
+    auto& u = user();
+    std::erase_if(u.timers, [&](const Timer& t) { return t.window == hwnd; });
+    std::erase_if(u.queue, [&](const MSG& m) { return m.hwnd == hwnd; });
     release_window_dcs(hwnd);
     w = find_window(hwnd);
     if (w && w->host_id != 0)
         win32::host().destroy_window(w->host_id);
-    c.windows.erase(key(hwnd));
-    if (c.active_window == hwnd) {
-        c.active_window = nullptr;
-        if (c.windows.empty())
-            c.active = false;
+    u.windows.erase(key(hwnd));
+    if (u.active_window == hwnd) {
+        u.active_window = nullptr;
+        if (u.windows.empty())
+            u.active = false;
     }
     return TRUE;
 }
@@ -330,7 +320,7 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     if (rect)
         r = raster::Rect{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
     if (!hwnd) {
-        for (auto& [h, w] : ctx().windows)
+        for (auto& [h, w] : user().windows)
             invalidate(*w, r ? &*r : nullptr, erase != FALSE);
         return TRUE;
     }
@@ -368,7 +358,7 @@ BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) {
         return FALSE;
     Dc* dc = find_dc(ps->hdc);
     if (dc && dc->kind == Dc::Kind::Paint)
-        ctx().dcs.erase(key(ps->hdc));
+        gdi().dcs.erase(key(ps->hdc));
     return TRUE;
 }
 
@@ -389,7 +379,7 @@ int WINAPI ReleaseDC(HWND, HDC hdc) {
     Dc* dc = find_dc(hdc);
     if (!dc || (dc->kind != Dc::Kind::Window && dc->kind != Dc::Kind::Screen))
         return 0;
-    ctx().dcs.erase(key(hdc));
+    gdi().dcs.erase(key(hdc));
     return 1;
 }
 
@@ -399,25 +389,25 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE inst, LPCSTR name) {
     // The program carries no cursor resources: only the system's cursors exist.
     if (inst || !IS_INTRESOURCE(name))
         return nullptr;
-    auto& m = ctx().system_cursors;
+    auto& m = user().system_cursors;
     auto it = m.find(int(reinterpret_cast<std::uintptr_t>(name)));
     return it == m.end() ? nullptr : it->second;
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    auto& c = ctx();
-    if (cursor && !c.cursors.count(key(cursor)))
+    auto& u = user();
+    if (cursor && !u.cursors.count(key(cursor)))
         return nullptr;
-    HCURSOR previous = std::exchange(c.current_cursor, cursor);
+    HCURSOR previous = std::exchange(u.current_cursor, cursor);
     apply_cursor();
     return previous;
 }
 
 int WINAPI ShowCursor(BOOL show) {
-    auto& c = ctx();
-    c.cursor_count += show ? 1 : -1;
+    auto& u = user();
+    u.cursor_count += show ? 1 : -1;
     apply_cursor();
-    return c.cursor_count;
+    return u.cursor_count;
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT point) {
@@ -431,14 +421,14 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
 }
 
 HICON WINAPI LoadIconA(HINSTANCE inst, LPCSTR name) {
-    auto& c = ctx();
+    auto& u = user();
     if (!name)
         return nullptr;
     if (!inst) {
         if (!IS_INTRESOURCE(name))
             return nullptr;
-        auto it = c.system_icons.find(int(reinterpret_cast<std::uintptr_t>(name)));
-        return it == c.system_icons.end() ? nullptr : it->second;
+        auto it = u.system_icons.find(int(reinterpret_cast<std::uintptr_t>(name)));
+        return it == u.system_icons.end() ? nullptr : it->second;
     }
     if (inst != win32::instance())
         return nullptr;
@@ -449,8 +439,8 @@ HICON WINAPI LoadIconA(HINSTANCE inst, LPCSTR name) {
             : res::find(std::string_view(name), kGroupIcon);
     if (!e)
         return nullptr;
-    auto h = c.new_handle();
-    c.icons[h] = 0;
+    auto h = new_handle();
+    u.icons[h] = 0;
     return handle_of<HICON>(h);
 }
 

@@ -11,26 +11,8 @@
 
 namespace win32 {
 
-// The platform context: every window, class, timer, GDI object, device context, open file and
-// queued message, the cursor and activation state, the fonts matched, the activation hook, the
-// fixed seed, and the state the layers above keep in it (context_slot). The start-up code makes
-// one around the program, a test fixture one around each test; making one ends the context
-// current before it, and ending it ends all of the above. A call made outside one (a program's
-// static object around main, a tool with a main of its own) begins a context that lasts until
-// the next PlatformContext or reset_for_tests ends it.
-class PlatformContext {
-  public:
-    PlatformContext();
-    ~PlatformContext();
-    PlatformContext(const PlatformContext&) = delete;
-    PlatformContext& operator=(const PlatformContext&) = delete;
-};
-
-// Ends the current context and begins a fresh one, so that a test can run a program several
-// times.
-void reset_for_tests();
-
 namespace detail {
+struct Context;
 struct SlotBase {
     virtual ~SlotBase() = default;
 };
@@ -40,8 +22,37 @@ SlotBase* find_slot(const void* key);
 SlotBase& keep_slot(const void* key, std::unique_ptr<SlotBase> slot);
 } // namespace detail
 
-// A layer's state of type T in the current context: made at the first call, destroyed when the
-// context ends, the slots in the reverse order they were made and all before win32's own objects.
+// One run of the platform: the host the program is shown on, and the platform context begun on
+// it, which every call of the layer works in: every window, class, timer, GDI object, device
+// context, open file and queued message, the cursor and activation state, the fonts matched, the
+// activation hook, the fixed seed, and the state the layers above keep in it (context_slot).
+// The start-up code makes one around the program, a test one around each run of what it tests;
+// a call of the layer outside every run ends the process with one line saying so.
+//
+// Ending it ends the context first (the layers above, newest first, then the windows, which close
+// their host windows, then GDI's objects and KERNEL's files) and the host after it. A run begun
+// while another is on is the current one until it ends. Handles never repeat within the
+// process, so one kept from an ended run names nothing in a later one.
+class Platform {
+  public:
+    // A run on host; with none, on the headless host, which refuses windows (create_window
+    // gives 0), writes message boxes to standard error and keeps real time.
+    explicit Platform(std::unique_ptr<host::Host> host = nullptr);
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    host::Host& host() const { return *host_; }
+
+  private:
+    std::unique_ptr<host::Host> host_; // declared first: it outlives the context
+    std::unique_ptr<detail::Context> context_;
+    detail::Context* outer_ = nullptr;
+};
+
+// A layer's state of type T in the current context: made at the layer's first call in it,
+// destroyed when the context ends, the slots in the reverse order they were made and all before
+// win32's own objects.
 template <class T> T& context_slot() {
     detail::SlotBase* slot = detail::find_slot(&detail::slot_key<T>);
     if (!slot)
@@ -49,9 +60,7 @@ template <class T> T& context_slot() {
     return static_cast<detail::Slot<T>*>(slot)->value;
 }
 
-// The process's host: host::current() when one is installed, else the context's headless
-// stand-in that refuses windows (create_window gives 0), writes message boxes to standard error
-// and keeps real time.
+// The current run's host.
 host::Host& host();
 
 // The program's module handle (what GetModuleHandleA(NULL) returns and WinMain receives).
