@@ -311,13 +311,4 @@ TEST(ScriptedHost, SwitchesRefuseWindowsAndTimers) {
     EXPECT_EQ(pixel_at(*h.framebuffer(w), 2, 3), 0u);
 }
 
-TEST(ScriptedHost, InstallMakesItTheProcessHost) {
-    ScriptedHost& h = ScriptedHost::install(ScriptedConfig{.screen_width = 320});
-    EXPECT_EQ(host::current(), &h);
-    EXPECT_EQ(host::current()->screen_width(), 320);
-    auto released = host::release_current();
-    EXPECT_EQ(released.get(), &h);
-    EXPECT_EQ(host::current(), nullptr);
-}
-
 } // namespace

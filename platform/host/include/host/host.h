@@ -3,8 +3,8 @@
 // its own: the SDL host (host/sdl.h, real displays), the scripted host (host/scripted.h, tests)
 // and the headless host (host/headless.h, no display). Only the SDL host includes SDL headers.
 //
-// The process has one Host (host::current()), installed by the platform's start-up code or a
-// test; the win32 layer falls back to the headless host when none is.
+// The start-up code or a test makes a host and hands it to the run of the program it shows,
+// which owns it and ends it last; a run given none runs on the headless host.
 
 #include <cstdint>
 #include <memory>
@@ -130,12 +130,5 @@ class Host {
     // win32 SetTimer: whether timers may be handed out (the scripted host can refuse them).
     virtual bool timers_available() const { return true; }
 };
-
-// The process's host: the start-up code installs the SDL host before it calls the program (and
-// ends with one line when no display is usable); tests install a scripted host. Null while none
-// is installed.
-Host* current();
-void set_current(std::unique_ptr<Host> host);
-std::unique_ptr<Host> release_current();
 
 } // namespace host

@@ -194,13 +194,6 @@ ScriptedHost::ScriptedHost(ScriptedConfig config) : s_(std::make_unique<State>(c
 
 ScriptedHost::~ScriptedHost() = default;
 
-ScriptedHost& ScriptedHost::install(ScriptedConfig config) {
-    auto host = std::make_unique<ScriptedHost>(config);
-    ScriptedHost& ref = *host;
-    set_current(std::move(host));
-    return ref;
-}
-
 void ScriptedHost::advance(std::uint64_t ms) {
     move_clock(s_->now + ms);
 }

@@ -58,10 +58,6 @@ class ScriptedHost : public Host {
     explicit ScriptedHost(ScriptedConfig config = {});
     ~ScriptedHost() override;
 
-    // Creates a scripted host, makes it the process's host (host::set_current) and returns it.
-    // The reference stays valid until the current host is replaced or released.
-    static ScriptedHost& install(ScriptedConfig config = {});
-
     // ---- Virtual time -------------------------------------------------------------------------
     // Moves the clock forward by ms. Scripted events that become due stay queued for wait_event;
     // marked changes are not shown (present() and waits do that, as on a real display).
