@@ -48,8 +48,10 @@ template <class Step> Result timed(int frames, Step step) {
 
 // The whole path: BltFast of a frame, Flip, the host's exclusive present paced by the display.
 Result flip_loop(int frames) {
-    auto sdl = host::make_sdl_host();
+    std::string why;
+    auto sdl = host::make_sdl_host({}, why);
     if (!sdl) {
+        std::fprintf(stderr, "host: %s\n", why.c_str());
         return {};
     }
     win32::Platform run(std::move(sdl));

@@ -130,10 +130,20 @@ Result bare_texture(double seconds) {
         drain_and_sleep);
 }
 
+std::unique_ptr<host::Host> sdl_host(host::PresentPath path) {
+    host::SdlConfig config;
+    config.present = path;
+    std::string why;
+    auto h = host::make_sdl_host(config, why);
+    if (!h)
+        std::fprintf(stderr, "host: %s\n", why.c_str());
+    return h;
+}
+
 // Our host driven the way the platform's message loop drives it: the handler's drawing marked,
 // presented after it, then a wait for input until the next tick.
 Result ours(double seconds, host::PresentPath path) {
-    auto h = host::make_sdl_host(path);
+    auto h = sdl_host(path);
     if (!h)
         return {};
     const host::WindowId w = h->create_window(0, 0, kW, kH, "ours");
@@ -164,7 +174,7 @@ Result ours(double seconds, host::PresentPath path) {
 
 // A busy flip loop of 640 x 480 RGB565 frames in exclusive mode: frames shown and CPU used.
 Result flip_loop(double seconds, host::PresentPath path) {
-    auto h = host::make_sdl_host(path);
+    auto h = sdl_host(path);
     if (!h)
         return {};
     const host::WindowId w = h->create_window(0, 0, kW, kH, "flip");

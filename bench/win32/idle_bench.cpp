@@ -119,8 +119,16 @@ int idle_loop() {
     return 0;
 }
 
+std::unique_ptr<host::Host> sdl_host() {
+    std::string why;
+    auto h = host::make_sdl_host({}, why);
+    if (!h)
+        std::fprintf(stderr, "host: %s\n", why.c_str());
+    return h;
+}
+
 int child_win32() {
-    auto sdl = host::make_sdl_host();
+    auto sdl = sdl_host();
     if (!sdl)
         return 2;
     win32::Platform run(std::move(sdl));
@@ -128,7 +136,7 @@ int child_win32() {
 }
 
 int child_host() {
-    auto h = host::make_sdl_host();
+    auto h = sdl_host();
     if (!h)
         return 2;
     auto w = h->create_window(0, 0, h->screen_width(), h->screen_height(), "idle");

@@ -43,25 +43,4 @@ Surface deep_copy(const Surface& src) {
     return out;
 }
 
-bool scales_on_gpu(const RendererFacts& r) {
-    if (!r.accelerated || r.name.empty() || r.name == "software")
-        return false;
-    // GL that would not say what it runs on may well be a rasteriser.
-    if (r.name.substr(0, 6) == "opengl" && r.gl_renderer.empty())
-        return false;
-    const auto has = [&](std::string_view word) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return std::search(r.gl_renderer.begin(), r.gl_renderer.end(), word.begin(), word.end(),
-                           [&](char a, char b) { return lower(a) == b; }) != r.gl_renderer.end();
-    };
-    return !has("llvmpipe") && !has("softpipe") && !has("swrast") && !has("software");
-}
-
-int gpu_prescale(int w, int h, const Rect& fit, ScaleMode mode) {
-    if (w <= 0 || h <= 0 || fit.empty() || mode == ScaleMode::Nearest ||
-        (fit.w % w == 0 && fit.h % h == 0))
-        return 0;
-    return std::max({1, (fit.w + w - 1) / w, (fit.h + h - 1) / h});
-}
-
 } // namespace host::detail

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -117,23 +116,6 @@ class FrameScaler {
     std::vector<raster::Rect> parts_;   // what to write, relative to dst_rect
     std::vector<raster::Rect> written_; // the same in dst's coordinates
 };
-
-// What a renderer tells of itself, for choosing where exclusive frames are scaled.
-struct RendererFacts {
-    std::string_view name;        // SDL's name of the renderer: "opengl", "software", ...
-    bool accelerated = false;     // SDL_RENDERER_ACCELERATED
-    std::string_view gl_renderer; // GL_RENDERER of an OpenGL one, else empty
-};
-
-// Whether frames are better scaled by the renderer than here: an accelerated one that is not a
-// software rasteriser (SDL's "software" renderer, or GL on llvmpipe, softpipe or swrast), which
-// would only do on the processor what the scaler does better.
-bool scales_on_gpu(const RendererFacts& renderer);
-
-// On the renderer: the whole factor a w x h frame is first enlarged by, nearest neighbour, before
-// it is scaled linearly onto fit, which keeps the sharp look at a factor that is not whole; 0
-// when fit is a whole factor or the mode is Nearest, drawn nearest neighbour straight away.
-int gpu_prescale(int w, int h, const raster::Rect& fit, ScaleMode mode);
 
 // One frame through a scaler of its own, for callers that show one now and then.
 void scale_frame(std::uint8_t* dst, std::size_t pitch, const raster::Rect& dst_rect,

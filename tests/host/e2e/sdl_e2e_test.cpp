@@ -29,16 +29,19 @@ void paint(raster::Surface& s, const raster::Rect& r, std::uint32_t colour) {
             raster::set_pixel(s, x, y, colour);
 }
 
-// Keeps the host's events flowing and what is marked going out until check() holds: each wait
-// lasts longer than a refresh, so what was marked before it has been shown after it.
+// Keeps the host's events flowing and what is marked going out until check() holds after a wait
+// that brought nothing: each wait lasts longer than a refresh, so what was marked before it, or
+// by the events before it (an exposure shows the whole window again), has been shown after it.
 bool settle(host::Host& h, const std::function<bool()>& check) {
     const auto end = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < end) {
         Event e;
-        while (h.wait_event(e, 0)) {
-        }
-        h.wait_event(e, 50);
-        if (check())
+        bool quiet = true;
+        while (h.wait_event(e, 0))
+            quiet = false;
+        if (h.wait_event(e, 50))
+            quiet = false;
+        if (quiet && check())
             return true;
     }
     return false;
@@ -48,6 +51,17 @@ bool settle(host::Host& h, const std::function<bool()>& check) {
 void present_all(host::Host& h, host::WindowId w) {
     h.mark_changed(w, h.framebuffer(w)->bounds());
     h.present();
+}
+
+// The SDL host presenting one way, or null with the reason as a test failure.
+std::unique_ptr<host::Host> sdl_host(PresentPath path) {
+    host::SdlConfig config;
+    config.present = path;
+    std::string why;
+    auto h = host::make_sdl_host(config, why);
+    if (!h)
+        ADD_FAILURE() << why;
+    return h;
 }
 
 // Waits for an event that matches, skipping the rest.
@@ -71,7 +85,7 @@ class SdlHostOnXvfb : public testing::TestWithParam<Case> {
         ASSERT_TRUE(x_.ok()) << "Xvfb did not start";
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("WAYLAND_DISPLAY");
-        h_ = host::make_sdl_host(GetParam().path);
+        h_ = sdl_host(GetParam().path);
         ASSERT_NE(h_, nullptr);
     }
 
@@ -435,7 +449,7 @@ TEST(SdlHostWithoutSharedMemory, ShowsWhatWasPresented) {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
-    auto h = host::make_sdl_host(PresentPath::WindowSurface);
+    auto h = sdl_host(PresentPath::WindowSurface);
     ASSERT_NE(h, nullptr);
     const host::WindowId w = h->create_window(0, 0, 1024, 768, "test");
     ASSERT_NE(w, 0u);
@@ -461,7 +475,7 @@ class GpuPathOnXvfb : public testing::Test {
         ASSERT_TRUE(x_.ok()) << "Xvfb did not start";
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("WAYLAND_DISPLAY");
-        h_ = host::make_sdl_host(PresentPath::Gpu);
+        h_ = sdl_host(PresentPath::Gpu);
         ASSERT_NE(h_, nullptr);
     }
 
@@ -562,7 +576,7 @@ TEST(SdlHostWithoutDisplay, IsNullWithOneLine) {
             " SDL_VIDEODRIVER=" + (c.video_driver ? c.video_driver : "(unset)");
         std::string why;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(host::make_sdl_host(why), nullptr) << label;
+        EXPECT_EQ(host::make_sdl_host({}, why), nullptr) << label;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << label;
         EXPECT_EQ(why.find('\n'), std::string::npos) << why;
         EXPECT_EQ(why.rfind("no usable display (", 0), 0u) << why;
@@ -576,7 +590,7 @@ TEST(SdlHostWithoutDisplay, TheDummyDriverWhenNamed) {
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string why;
-    EXPECT_NE(host::make_sdl_host(why), nullptr) << why;
+    EXPECT_NE(host::make_sdl_host({}, why), nullptr) << why;
 }
 
 } // namespace

@@ -8,12 +8,8 @@
 #include <string_view>
 
 #include "probe.h"
-#if STARFALL_HOST_WAYLAND
 #include "wayland.h"
-#endif
-#if STARFALL_HOST_X11
-#include "x11.h"
-#endif
+#include "x11_parts.h"
 
 namespace host::sdl {
 namespace {
@@ -52,7 +48,6 @@ bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
             why_not = choice.what + ": XDG_RUNTIME_DIR is not set";
             return false;
         }
-#if STARFALL_HOST_WAYLAND
         // A socket handed over in WAYLAND_SOCKET is SDL's to take, and can be taken only once.
         if (env("WAYLAND_SOCKET").empty()) {
             why_not = probe_wayland(wayland.empty() ? "wayland-0" : wayland, env("XDG_RUNTIME_DIR"),
@@ -62,7 +57,6 @@ bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
                 return false;
             }
         }
-#endif
     } else if (!named.empty()) {
         choice = {named, "video driver " + quoted(named)};
     } else {
@@ -118,9 +112,7 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
         // locale's compose table, a sixth of every start. A compose file the user chose is kept.
         // Not on Wayland, where xkbcommon would complain that /dev/null is no compose file.
         setenv("XCOMPOSEFILE", "/dev/null", 0);
-#if STARFALL_HOST_X11
-        end_on_lost_connection(env("DISPLAY"));
-#endif
+        x11::end_on_lost_connection(env("DISPLAY"));
         // X11 has a native window framebuffer (shared memory, updated by rectangle). SDL would
         // rather emulate it with a full-window texture upload per update, which under a
         // software GL costs some sixty times the CPU for a few changed rectangles.
@@ -133,10 +125,8 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
         why_not = "no usable display (" + choice.what + ": " + SDL_GetError() + ")";
         return false;
     }
-#if STARFALL_HOST_X11
     if (choice.driver == "x11")
-        end_on_lost_connection(env("DISPLAY")); // SDL may have put its own handler in
-#endif
+        x11::end_on_lost_connection(env("DISPLAY")); // SDL may have put its own handler in
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
         why_not =
@@ -148,10 +138,8 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
     int bits = int(SDL_BITSPERPIXEL(mode.format));
     if (SDL_ISPIXELFORMAT_INDEXED(mode.format) || bits < 15) {
         close_display();
-#if STARFALL_HOST_X11
         if (bits == 0 && choice.driver == "x11")
-            bits = default_depth(env("DISPLAY")); // SDL has no format for it
-#endif
+            bits = x11::default_depth(env("DISPLAY")); // SDL has no format for it
         why_not = "no usable display (" + choice.what + ": " +
                   (bits > 0 ? "a screen depth of " + std::to_string(bits) + " bits"
                             : std::string("its screen depth")) +

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "x11.h"
 
@@ -83,13 +84,38 @@ void watch_foreign_window(SDL_Window* window, std::uint64_t id) {
     });
 }
 
-bool window_gone() {
+namespace x11 {
+
+SDL_Window* open_foreign(bool root, std::uint64_t id, int& w, int& h, std::string& why_not) {
+    if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") {
+        why_not = std::string("drawing into an existing window needs an X11 display, not ") +
+                  SDL_GetCurrentVideoDriver();
+        return nullptr;
+    }
+    ForeignWindow found;
+    if (!find_foreign_window(root, id, found, why_not))
+        return nullptr;
+    SDL_Window* window =
+        SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(found.id)));
+    if (!window) {
+        why_not = std::string("cannot draw into the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    watch_foreign_window(window, found.id);
+    SDL_GetWindowSize(window, &w, &h);
+    return window;
+}
+
+bool foreign_gone() {
     return g_gone;
 }
 
+// Once the window is gone, destroying SDL's window frees what could not be made on it: the
+// errors that gives are taken in while they are still harmless.
 void settle_foreign_errors() {
     if (g_display)
         XSync(g_display, False);
 }
 
+} // namespace x11
 } // namespace host::sdl

@@ -1,6 +1,6 @@
 #pragma once
 // Drawing into an X window that someone else made (the root window, a screen saver's window, a
-// settings dialog's preview), where Xlib is at hand (STARFALL_HOST_X11).
+// settings dialog's preview); x11::open_foreign (x11_parts.h) is what the host calls.
 
 #include <SDL.h>
 
@@ -24,13 +24,5 @@ bool find_foreign_window(bool root, std::uint64_t id, ForeignWindow& out, std::s
 // window manager or XScreenSaver may), and from now on X errors about that window no longer end
 // the process. An error saying the window is gone is kept for window_gone().
 void watch_foreign_window(SDL_Window* window, std::uint64_t id);
-
-// The foreign window has been destroyed (seen once through an X error about it).
-bool window_gone();
-
-// Takes in the errors the requests sent so far will give, while they are still harmless: once
-// the window is gone, destroying SDL's window frees what could not be made on it, and SDL puts
-// Xlib's own handler back (which ends the process on any error) before it closes the display.
-void settle_foreign_errors();
 
 } // namespace host::sdl

@@ -55,6 +55,8 @@ bool server_accepts(Display* display, const std::function<void()>& request) {
     return !g_refused;
 }
 
+namespace x11 {
+
 void end_on_lost_connection(std::string_view display) {
     const int n = std::snprintf(g_lost_line, sizeof g_lost_line,
                                 "%s: display connection lost (X11 display \"%.*s\")\n",
@@ -73,56 +75,6 @@ int default_depth(std::string_view display) {
     return depth;
 }
 
-std::unique_ptr<X11Wait> X11Wait::attach(SDL_Window* window) {
-    if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11")
-        return nullptr;
-    Display* display = nullptr;
-    unsigned long xid = 0;
-    if (!x11_window_of(window, display, xid))
-        return nullptr;
-    return std::unique_ptr<X11Wait>(new X11Wait(display, XConnectionNumber(display)));
-}
-
-bool X11Wait::until_pump(std::uint64_t until_ms, int wake_fd, WakeSeen* seen) {
-    if (XQLength(display_) > 0)
-        return true;
-    // Flushes what SDL left unsent and takes in what the connection holds, also what a reply
-    // wait has already read. That reads the socket, twice over; it is asked again only when
-    // something could have come in without the poll below seeing it: a request sent since (its
-    // reply wait reads what came with it), or a pump.
-    if (!quiet_ || NextRequest(display_) != quiet_request_) {
-        if (XPending(display_) > 0)
-            return true;
-        quiet_ = true;
-        quiet_request_ = NextRequest(display_);
-    }
-    const std::uint64_t now = SDL_GetTicks64();
-    const std::uint64_t until = std::min(next_pump_, until_ms);
-    if (until > now) {
-        // The wake pipe is polled too: a signal that lands just before the poll still ends it.
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        const int wait = int(std::min<std::uint64_t>(until - now, INT_MAX));
-        const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, wait);
-        if (seen && wake_fd >= 0)
-            *seen = {true, ready < 0 || (fds[1].revents & POLLIN) != 0};
-        if (ready != 0)
-            return true; // data, the wake pipe, or a signal
-    }
-    return SDL_GetTicks64() >= next_pump_;
-}
-
-unsigned long X11Wait::next_request() const {
-    return NextRequest(display_);
-}
-
-void X11Wait::sent_without_reply(unsigned long since) {
-    if (quiet_ && quiet_request_ == since)
-        quiet_request_ = NextRequest(display_);
-}
-
-void X11Wait::pumped() {
-    quiet_ = false;
-    next_pump_ = SDL_GetTicks64() + kPumpEveryMs;
-}
+} // namespace x11
 
 } // namespace host::sdl

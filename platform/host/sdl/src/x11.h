@@ -1,5 +1,5 @@
 #pragma once
-// What the SDL host does on X11 itself, where Xlib is at hand (STARFALL_HOST_X11).
+// What the X11 files share: the connection and window SDL made, one error trap, and the wait.
 
 #include <SDL.h>
 
@@ -8,15 +8,12 @@
 #include <memory>
 #include <string_view>
 
+#include "wait.h"
+#include "x11_parts.h"
+
 struct _XDisplay;
 
 namespace host::sdl {
-
-// From now on a lost connection to an X server (the server died, or its socket closed) ends the
-// process at once with one line on standard error, "PROGRAM: display connection lost (X11
-// display "NAME")", and status 1. Xlib's own handler would call exit(), and a window destroyed
-// from there waits for the dead server for ever. The handler is Xlib's, one for the process.
-void end_on_lost_connection(std::string_view display);
 
 // The X connection and window SDL has made (or wrapped) for window; false when it is not on X11.
 bool x11_window_of(SDL_Window* window, _XDisplay*& display, unsigned long& xid);
@@ -25,32 +22,16 @@ bool x11_window_of(SDL_Window* window, _XDisplay*& display, unsigned long& xid);
 // requests sent before go to the handler in place, as they would have.
 bool server_accepts(_XDisplay* display, const std::function<void()>& request);
 
-// The depth of the display's default screen, 0 when it cannot be had. For the line that refuses
-// a depth SDL reports no format for.
-int default_depth(std::string_view display);
-
-// An idle wait that sleeps in one poll() on the X connection SDL draws through. SDL's own wait
-// and each of its pumps read the connection several times over, which at a hundred wake-ups a
-// second costs more than the program's drawing; with this, SDL pumps only when the connection
-// has something, and every kPumpEveryMs for its own timers (focus, screen saver).
-class X11Wait {
+// The host's own wait on X11 (wait_x11.cpp): one poll() on the connection SDL draws through.
+// SDL's own wait and each of its pumps read the connection several times over, which at a
+// hundred wake-ups a second costs more than the program's drawing; with this, SDL pumps only
+// when the connection has something, and every kPumpEveryMs for its own timers (focus, screen
+// saver).
+class X11Waiter final : public Waiter {
   public:
-    // The wait on window's connection, or null when the window is not on X11.
-    static std::unique_ptr<X11Wait> attach(SDL_Window* window);
+    X11Waiter(_XDisplay* display, int fd) : display_(display), fd_(fd) {}
 
-    // What the last wait's poll saw of wake_fd: whether it looked at it at all, and whether it
-    // found it readable or was cut short by a signal.
-    struct WakeSeen {
-        bool looked = false;
-        bool woken = false;
-    };
-
-    // Waits until SDL should pump: true when the connection has something or SDL's timers are
-    // due, or when wake_fd (if not -1) becomes readable or a signal cuts the wait short; false
-    // when until_ms (SDL's milliseconds; UINT64_MAX for no limit) came first. Call pumped()
-    // after each SDL_PumpEvents.
-    bool until_pump(std::uint64_t until_ms, int wake_fd = -1, WakeSeen* seen = nullptr);
-    void pumped();
+    bool next(SDL_Event& e, std::uint64_t until_ms, EndPipe& end) override;
 
     // Requests without a reply sent and flushed since next_request() gave since (the window
     // image's puts) keep a connection found empty so: anything that came in meanwhile is in
@@ -59,7 +40,10 @@ class X11Wait {
     void sent_without_reply(unsigned long since);
 
   private:
-    X11Wait(_XDisplay* display, int fd) : display_(display), fd_(fd) {}
+    // Waits until SDL should pump: true when the connection has something or SDL's timers are
+    // due; false when until_ms came first, or the end pipe was seen readable or a signal cut
+    // the wait short.
+    bool until_pump(std::uint64_t until_ms, EndPipe& end);
 
     static constexpr std::uint64_t kPumpEveryMs = 100;
     _XDisplay* display_;

@@ -39,13 +39,21 @@ struct X11Image::Parts {
     }
 };
 
-X11Image::X11Image(std::unique_ptr<Parts> parts, int width, int height)
+X11Image::X11Image(std::unique_ptr<Parts> parts, int width, int height, X11Waiter* waiter)
     : parts_(std::move(parts)), pixels_(reinterpret_cast<std::uint8_t*>(parts_->shm.shmaddr)),
-      pitch_(std::size_t(parts_->image->bytes_per_line)), width_(width), height_(height) {}
+      pitch_(std::size_t(parts_->image->bytes_per_line)), width_(width), height_(height),
+      waiter_(waiter) {
+    surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_, width, height, 32, int(pitch_),
+                                                  SDL_PIXELFORMAT_RGB888);
+}
 
-X11Image::~X11Image() = default;
+X11Image::~X11Image() {
+    if (surface_)
+        SDL_FreeSurface(surface_);
+}
 
-std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int height) {
+std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int height,
+                                           X11Waiter* waiter) {
     if (width <= 0 || height <= 0 || width > raster::kMaxSide || height > raster::kMaxSide)
         return nullptr;
     Display* d = nullptr;
@@ -98,11 +106,13 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
     parts->gc = XCreateGC(d, parts->window, 0, nullptr);
     if (!parts->gc)
         return nullptr;
-    return std::unique_ptr<X11Image>(new X11Image(std::move(parts), width, height));
+    std::unique_ptr<X11Image> image(new X11Image(std::move(parts), width, height, waiter));
+    return image->surface_ ? std::move(image) : nullptr;
 }
 
-void X11Image::put(const SDL_Rect* rects, int count) {
+void X11Image::send(const SDL_Rect* rects, int count) {
     Parts& p = *parts_;
+    const unsigned long since = waiter_ ? waiter_->next_request() : 0;
     for (int i = 0; i < count; ++i) {
         const int x0 = std::max(rects[i].x, 0), y0 = std::max(rects[i].y, 0);
         const int x1 = int(std::min<long long>((long long)rects[i].x + rects[i].w, width_));
@@ -113,6 +123,17 @@ void X11Image::put(const SDL_Rect* rects, int count) {
                      unsigned(y1 - y0), False);
     }
     XFlush(p.display);
+    if (waiter_)
+        waiter_->sent_without_reply(since);
 }
+
+namespace x11 {
+
+std::unique_ptr<DisplayPixels> make_image(SDL_Window* window, int w, int h, Waiter* waiter) {
+    // The wait is the host's own on this connection, or SDL's, which no put disturbs.
+    return X11Image::create(window, w, h, dynamic_cast<X11Waiter*>(waiter));
+}
+
+} // namespace x11
 
 } // namespace host::sdl

@@ -14,15 +14,21 @@
 #include <cstdint>
 #include <memory>
 
+#include "present.h"
+
 namespace host::sdl {
 
-class X11Image {
+class X11Waiter;
+
+class X11Image final : public DisplayPixels {
   public:
     // An image of width x height for the window, or null where it cannot be made: not on X11, a
     // window whose visual is not 24-bit XRGB, no MIT-SHM on the server (a remote display), or no
-    // shared memory to be had. The caller then uses SDL's window surface.
-    static std::unique_ptr<X11Image> create(SDL_Window* window, int width, int height);
-    ~X11Image();
+    // shared memory to be had. The caller then uses SDL's window surface. `waiter`, when not
+    // null, is the host's wait on the same connection.
+    static std::unique_ptr<X11Image> create(SDL_Window* window, int width, int height,
+                                            X11Waiter* waiter);
+    ~X11Image() override;
     X11Image(const X11Image&) = delete;
     X11Image& operator=(const X11Image&) = delete;
 
@@ -32,17 +38,21 @@ class X11Image {
     int width() const { return width_; }
     int height() const { return height_; }
 
+    // The pixels as SDL sees them.
+    SDL_Surface* surface() override { return surface_; }
     // Sends the rectangles (clipped to the image) to the window and flushes the connection.
-    void put(const SDL_Rect* rects, int count);
+    void send(const SDL_Rect* rects, int count) override;
 
   private:
     struct Parts;
-    X11Image(std::unique_ptr<Parts> parts, int width, int height);
+    X11Image(std::unique_ptr<Parts> parts, int width, int height, X11Waiter* waiter);
 
     std::unique_ptr<Parts> parts_;
     std::uint8_t* pixels_ = nullptr;
     std::size_t pitch_ = 0;
     int width_ = 0, height_ = 0;
+    SDL_Surface* surface_ = nullptr;
+    X11Waiter* waiter_;
 };
 
 } // namespace host::sdl

@@ -10,10 +10,6 @@
 
 namespace host {
 
-// For the start-up code: the SDL host, or null when no display is usable, why_not then being
-// one line that names the display tried.
-std::unique_ptr<Host> make_sdl_host(std::string& why_not);
-
 // Where the program's windows go. Whatever the place, the program sees it as its screen:
 // screen_width() and screen_height() are its size, and a change of that size reaches the
 // program's window as a Resized event.
@@ -22,6 +18,18 @@ enum class Placement {
     Window,         // each top-level window a decorated, resizable window of window_w x window_h
     RootWindow,     // the X root window (X11 only), which the program draws into
     ExistingWindow, // the X window existing_window, made by someone else (X11 only)
+};
+
+// How a window's pixels reach the display, chosen once when the host is made.
+enum class PresentPath {
+    Auto,             // STARFALL_PRESENT=surface|texture|gpu when set, else Gpu for a program
+                      // of exclusive frames full screen where the renderer is a real GPU, else
+                      // WindowSurface
+    WindowSurface,    // changed rectangles sent from memory the display reads (the host's X11
+                      // image, or SDL's window surface); a texture where there is none
+    StreamingTexture, // changed rectangles uploaded to a streaming texture, rendered and presented
+    Gpu,              // as StreamingTexture, but exclusive frames are uploaded at their own size
+                      // and the renderer scales them
 };
 
 struct SdlConfig {
@@ -36,26 +44,12 @@ struct SdlConfig {
     // Readable when the process has been asked to end (the start-up code's signal pipe): each
     // byte read from it is an EndRequested event, and every wait wakes for it. -1 for none.
     int end_fd = -1;
+    PresentPath present = PresentPath::Auto;
 };
 
-// For the start-up code. In the X11 placements the window's owner keeps it: the host never
-// maps, raises, moves, resizes or destroys it, nor hides the pointer over it or grabs input.
+// The SDL host, or null when no display is usable, why_not then being one line that names the
+// display tried. In the X11 placements the window's owner keeps it: the host never maps, raises,
+// moves, resizes or destroys it, nor hides the pointer over it or grabs input.
 std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_not);
-
-// The presentation path, for the benchmark and for trying a display where the default does
-// badly. The makers without why_not write it to standard error.
-enum class PresentPath {
-    Auto,             // STARFALL_PRESENT=surface|texture|gpu when set, else Gpu for a program
-                      // of exclusive frames full screen where the renderer is a real GPU, else
-                      // WindowSurface
-    WindowSurface,    // dirty rectangles copied into SDL's window surface, updated by rectangle
-    StreamingTexture, // dirty rectangles uploaded to a streaming texture, rendered and presented
-    Gpu,              // as StreamingTexture, but exclusive frames are uploaded at their own size
-                      // and the renderer scales them
-};
-
-std::unique_ptr<Host> make_sdl_host(PresentPath path, std::string& why_not);
-std::unique_ptr<Host> make_sdl_host(PresentPath path);
-std::unique_ptr<Host> make_sdl_host(); // PresentPath::Auto
 
 } // namespace host

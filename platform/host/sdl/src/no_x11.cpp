@@ -1,0 +1,33 @@
+// A build without Xlib: SDL draws on X11 by itself, and what the host does there itself (its
+// own wait, its window image, other clients' windows) is not to be had.
+
+#include "x11_parts.h"
+
+namespace host::sdl::x11 {
+
+void end_on_lost_connection(std::string_view) {}
+
+int default_depth(std::string_view) {
+    return 0;
+}
+
+std::unique_ptr<Waiter> make_waiter(SDL_Window*) {
+    return nullptr;
+}
+
+std::unique_ptr<DisplayPixels> make_image(SDL_Window*, int, int, Waiter*) {
+    return nullptr;
+}
+
+SDL_Window* open_foreign(bool, std::uint64_t, int&, int&, std::string& why_not) {
+    why_not = "drawing into an existing window needs X11, which this build lacks";
+    return nullptr;
+}
+
+bool foreign_gone() {
+    return false;
+}
+
+void settle_foreign_errors() {}
+
+} // namespace host::sdl::x11

@@ -1,0 +1,180 @@
+// The window's pixels in memory the display reads: SDL's window surface, or the host's X11 image.
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "pixels.h"
+#include "present.h"
+#include "raster/blit.h"
+
+namespace host::sdl {
+namespace {
+
+using raster::Rect;
+
+SDL_Rect sdl_rect(const Rect& r) {
+    return SDL_Rect{r.x, r.y, r.w, r.h};
+}
+
+class SdlWindowSurface final : public DisplayPixels {
+  public:
+    SdlWindowSurface(SDL_Window* window, SDL_Surface* surface)
+        : window_(window), surface_(surface) {}
+    SDL_Surface* surface() override { return surface_; }
+    void send(const SDL_Rect* rects, int count) override {
+        SDL_UpdateWindowSurfaceRects(window_, rects, count);
+    }
+
+  private:
+    SDL_Window* window_;
+    SDL_Surface* surface_; // SDL's: freed by SDL when the window changes size or goes
+};
+
+class SurfacePresenter final : public Presenter {
+  public:
+    explicit SurfacePresenter(PixelsSource source) : source_(std::move(source)) {}
+
+    // Takes the display's pixels for the window; the ones held before go first (SDL frees its
+    // old surface when asked for the new one).
+    bool attach() {
+        pixels_.reset();
+        pixels_ = source_();
+        SDL_Surface* s = pixels_ ? pixels_->surface() : nullptr;
+        if (!s || s->w <= 0 || s->h <= 0)
+            return false;
+        view_ = s->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(s);
+        if (view_) {
+            for (int y = 0; y < s->h; ++y)
+                std::memset(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch, 0,
+                            std::size_t(s->w) * 4);
+            framebuffer_ =
+                raster::Surface::view(static_cast<std::uint8_t*>(s->pixels), s->w, s->h,
+                                      std::size_t(s->pitch), raster::PixelFormat::Xrgb8888);
+            framebuffer_.set_display_memory(true); // the display server reads it, we write it
+        } else {
+            framebuffer_ = raster::Surface::create(s->w, s->h, raster::PixelFormat::Xrgb8888);
+        }
+        return !framebuffer_.empty();
+    }
+
+    raster::Surface& framebuffer() override { return framebuffer_; }
+
+    // SDL has invalidated the window surface, whatever the size: the pixels are taken again.
+    Resize resize(int w, int h) override {
+        if (w <= 0 || h <= 0)
+            return Resize::Unchanged;
+        raster::Surface kept = detail::resized_copy(framebuffer_, w, h);
+        if (kept.empty())
+            return Resize::Unchanged;
+        if (!attach()) {
+            pixels_.reset();
+            view_ = false;
+            framebuffer_ = std::move(kept);
+            return Resize::Failed;
+        }
+        detail::copy_rect(framebuffer_, kept, kept.bounds());
+        return Resize::Done;
+    }
+
+    void show(std::span<const Rect> rects) override {
+        if (!pixels_)
+            return;
+        SDL_Surface* s = pixels_->surface();
+        rects_.clear();
+        for (const Rect& pr : rects) {
+            const Rect r = detail::clip(pr, s->w, s->h);
+            if (r.empty())
+                continue;
+            if (!view_) {
+                auto* dst = static_cast<std::uint8_t*>(s->pixels) +
+                            std::size_t(r.y) * std::size_t(s->pitch) +
+                            std::size_t(r.x) * s->format->BytesPerPixel;
+                const std::uint8_t* src = framebuffer_.row(r.y) + std::size_t(r.x) * 4;
+                const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+                SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, int(framebuffer_.stride()),
+                                  s->format->format, dst, s->pitch);
+                if (locked)
+                    SDL_UnlockSurface(s);
+            }
+            rects_.push_back(sdl_rect(r));
+        }
+        if (!rects_.empty())
+            pixels_->send(rects_.data(), int(rects_.size()));
+    }
+
+    void show_frame(const raster::Surface& frame, ScaleMode mode, bool afresh) override {
+        if (!pixels_)
+            return;
+        SDL_Surface* s = pixels_->surface();
+        const Rect fit = detail::fit_frame(frame.width(), frame.height(), s->w, s->h, mode);
+        const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+        const bool direct = s->format->format == SDL_PIXELFORMAT_RGB888;
+        afresh = afresh || fit.w != frame_w_ || fit.h != frame_h_;
+        if (afresh)
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        rects_.assign(1, sdl_rect(fit));
+        if (direct) {
+            // The surface keeps what the last frame wrote: only what changed is written again.
+            const auto& written = scaler_.scale(static_cast<std::uint8_t*>(s->pixels),
+                                                std::size_t(s->pitch), fit, frame, mode, !afresh);
+            rects_.clear();
+            for (const Rect& r : written)
+                rects_.push_back(sdl_rect(r));
+        } else {
+            staging_.resize(std::size_t(fit.w) * std::size_t(fit.h) * 4);
+            scaler_.scale(staging_.data(), std::size_t(fit.w) * 4, {0, 0, fit.w, fit.h}, frame,
+                          mode);
+            auto* dst = static_cast<std::uint8_t*>(s->pixels) + std::size_t(fit.y) * s->pitch +
+                        std::size_t(fit.x) * s->format->BytesPerPixel;
+            SDL_ConvertPixels(fit.w, fit.h, SDL_PIXELFORMAT_RGB888, staging_.data(), fit.w * 4,
+                              s->format->format, dst, s->pitch);
+        }
+        if (locked)
+            SDL_UnlockSurface(s);
+        if (afresh) {
+            const SDL_Rect all{0, 0, s->w, s->h};
+            pixels_->send(&all, 1);
+            frame_w_ = fit.w;
+            frame_h_ = fit.h;
+        } else if (!rects_.empty()) {
+            pixels_->send(rects_.data(), int(rects_.size()));
+        }
+    }
+
+    // Frames overwrote a view's pixels. Rather than keep a copy of the screen all through the
+    // mode, the window starts black, as a display repaints its windows after a mode change.
+    void end_frames() override {
+        if (view_)
+            raster::fill(framebuffer_, framebuffer_.bounds(), 0);
+        frame_w_ = frame_h_ = 0;
+    }
+
+    const raster::Surface& last_frame() const override { return scaler_.last_frame(); }
+
+  private:
+    PixelsSource source_;
+    std::unique_ptr<DisplayPixels> pixels_;
+    raster::Surface framebuffer_;
+    bool view_ = false;
+    std::vector<SDL_Rect> rects_;
+    std::vector<std::uint8_t> staging_;
+    detail::FrameScaler scaler_;
+    int frame_w_ = 0, frame_h_ = 0; // where the last frame went
+};
+
+} // namespace
+
+std::unique_ptr<DisplayPixels> sdl_window_surface(SDL_Window* window) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    return s ? std::make_unique<SdlWindowSurface>(window, s) : nullptr;
+}
+
+std::unique_ptr<Presenter> make_surface_presenter(PixelsSource pixels) {
+    auto p = std::make_unique<SurfacePresenter>(std::move(pixels));
+    if (!p->attach())
+        return nullptr;
+    return p;
+}
+
+} // namespace host::sdl

@@ -1,0 +1,46 @@
+#pragma once
+// What the host does on X11 itself, beyond what SDL does there, as the files shared by every
+// display see it. The X11 files (x11*.cpp, wait_x11.cpp, foreign.cpp) build it where Xlib is at
+// hand; elsewhere no_x11.cpp gives each its answer for a build without X11.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "present.h"
+#include "wait.h"
+
+namespace host::sdl::x11 {
+
+// From now on a lost connection to an X server (the server died, or its socket closed) ends the
+// process at once with one line on standard error, "PROGRAM: display connection lost (X11
+// display "NAME")", and status 1. Xlib's own handler would call exit(), and a window destroyed
+// from there waits for the dead server for ever. The handler is Xlib's, one for the process.
+void end_on_lost_connection(std::string_view display);
+
+// The depth of the display's default screen, 0 when it cannot be had. For the line that refuses
+// a depth SDL reports no format for.
+int default_depth(std::string_view display);
+
+// The host's own wait on the X connection window is drawn through; null when it is not on X11.
+std::unique_ptr<Waiter> make_waiter(SDL_Window* window);
+
+// The window's pixels in a shared image of the host's own (x11_image.cpp), or null where it
+// cannot be made. Its changes go out without a round trip, and leave the wait's connection quiet
+// when `waiter` is the one make_waiter gave.
+std::unique_ptr<DisplayPixels> make_image(SDL_Window* window, int w, int h, Waiter* waiter);
+
+// Someone else's X window (foreign.cpp): the root window of the display's default screen when
+// root is set, else window id, wrapped for drawing, its size in w and h. Null with one line in
+// why_not when there is no such window, or the display is not X11.
+SDL_Window* open_foreign(bool root, std::uint64_t id, int& w, int& h, std::string& why_not);
+// The foreign window has been destroyed by its owner.
+bool foreign_gone();
+// Takes in the errors the requests sent to the foreign window will give, before SDL puts
+// Xlib's own handler back (which ends the process on any error) as it closes the display.
+void settle_foreign_errors();
+
+} // namespace host::sdl::x11
