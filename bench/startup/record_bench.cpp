@@ -1,55 +1,71 @@
-// The recorder's speed: filming ten seconds of skiff at 1920 x 1080 and 30 frames a second,
-// against the ten seconds of wall-clock time that the same film lasts. Target: at most 25%.
+// The recorder: filming ten seconds of skiff at 1920 x 1080 and 30 frames a second, against the
+// ten seconds of wall-clock time that the same film lasts (target: at most a quarter), and the
+// peak memory of filming ten minutes against that of filming ten seconds, measured in the same
+// run (target: at most 10 MB more, as a film is written while it is made).
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/report.h"
+
 namespace {
 
-// Seconds one recording takes, or a negative number when it failed.
-double film(const char* program, const std::string& out) {
+struct Film {
+    double seconds = -1; // wall clock; negative when the recording failed
+    double peak_mb = 0;  // the recorder's largest resident set
+};
+
+Film film(const char* program, const std::string& out, int seconds) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         const std::string record = "--record=" + out;
-        execl(program, program, record.c_str(), "--seconds=10", "--size=1920x1080", "--fps=30",
+        const std::string length = "--seconds=" + std::to_string(seconds);
+        execl(program, program, record.c_str(), length.c_str(), "--size=1920x1080", "--fps=30",
               "--seed=4", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            double(usage.ru_maxrss) / 1024.0};
 }
 
 } // namespace
 
 int main() {
     const std::string out = "/tmp/record_bench_" + std::to_string(getpid()) + ".png";
-    std::vector<double> runs;
-    for (int i = 0; i < 3; ++i) {
-        const double s = film(SKIFF_PATH, out);
-        if (s < 0) {
+    std::vector<double> ratios, short_peaks;
+    for (int i = 0; i < (bench::quick() ? 1 : 3); ++i) {
+        const Film f = film(SKIFF_PATH, out, 10);
+        if (f.seconds < 0) {
             std::fprintf(stderr, "record_bench: the recording failed\n");
             return 1;
         }
-        runs.push_back(s);
+        ratios.push_back(f.seconds / 10.0);
+        short_peaks.push_back(f.peak_mb);
     }
+    const Film long_film = film(SKIFF_PATH, out, 600);
     std::remove(out.c_str());
-    std::sort(runs.begin(), runs.end());
-    std::printf(
-        "recording 10 s of skiff at 1920x1080, 30 fps: %.2f / %.2f / %.2f s (min/median/max)\n",
-        runs[0], runs[1], runs[2]);
-    const double ratio = runs[1] / 10.0;
-    std::printf("recorder vs wall clock: %.3f (target <= 0.25: %s)\n", ratio,
-                ratio <= 0.25 ? "met" : "missed");
+    if (long_film.seconds < 0) {
+        std::fprintf(stderr, "record_bench: the ten-minute recording failed\n");
+        return 1;
+    }
+    bench::figure("record_bench", "recording skiff 1920x1080 30 fps / wall clock",
+                  bench::spread(ratios), "x", 0.25, 3);
+    const bench::Spread peak = bench::spread(short_peaks);
+    std::printf("peak memory filming skiff 1920x1080 30 fps: 10 s %.1f MB (min %.1f, max %.1f), "
+                "600 s %.1f MB in %.0f s\n",
+                peak.median, peak.min, peak.max, long_film.peak_mb, long_film.seconds);
+    bench::figure("record_bench", "recorder peak memory, 600 s film - 10 s film",
+                  bench::spread({long_film.peak_mb - peak.median}), " MB", 10.0, 1);
     return 0;
 }

@@ -50,21 +50,23 @@ struct Raw {
     Rows rows() const { return {pixels, width, height, alpha}; }
 };
 
-Bytes encode_rows(const Rows& rows, Effort effort, std::string* error) {
-    Bytes out;
+// The PNG of the rows into out, whose room is kept from one picture to the next.
+bool encode_rows_into(const Rows& rows, Effort effort, Bytes& out, std::string* error) {
+    out.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
         if (error)
             *error = "out of memory";
-        return {};
+        return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
+        out.clear();
         if (error)
             *error = "libpng failed to encode the picture";
-        return {};
+        return false;
     }
     png_set_write_fn(
         png, &out,
@@ -96,6 +98,12 @@ Bytes encode_rows(const Rows& rows, Effort effort, std::string* error) {
         png_write_row(png, rows.samples.data() + std::size_t(y) * row_bytes);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+Bytes encode_rows(const Rows& rows, Effort effort, std::string* error) {
+    Bytes out;
+    encode_rows_into(rows, effort, out, error);
     return out;
 }
 
@@ -204,10 +212,14 @@ raster::Rect changed_rect(const raster::Surface& a, const raster::Surface& b) {
     return x1 < 0 ? raster::Rect{} : raster::Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// RGBA rows of rect of cur; with a picture before, pixels it already shows stay transparent.
-Raw frame_rows(const raster::Surface& cur, const raster::Surface* prev, const raster::Rect& rect) {
-    Raw raw{rect.w, rect.h, true, {}};
-    raw.pixels.resize(std::size_t(rect.w) * rect.h * 4);
+// RGBA rows of rect of cur into raw, whose room is kept; with a picture before, pixels it
+// already shows stay transparent.
+void frame_rows(const raster::Surface& cur, const raster::Surface* prev, const raster::Rect& rect,
+                Raw& raw) {
+    raw.width = rect.w;
+    raw.height = rect.h;
+    raw.alpha = true;
+    raw.pixels.assign(std::size_t(rect.w) * rect.h * 4, 0);
     std::uint8_t* out = raw.pixels.data();
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
         const auto* c = reinterpret_cast<const std::uint32_t*>(cur.row(y)) + rect.x;
@@ -223,7 +235,6 @@ Raw frame_rows(const raster::Surface& cur, const raster::Surface* prev, const ra
             out[3] = 0xFF;
         }
     }
-    return raw;
 }
 
 // The IDAT payload of a PNG file: its IDAT chunks' data, joined.
@@ -255,9 +266,10 @@ Stored clear_pixel() {
 }
 
 constexpr int kLongestDelay = 65535; // periods: the delay's numerator has 16 bits
-// Copies of frames held at once while they are compressed (each also needs its rows and its
-// compressed bytes for a moment): the recording's length never adds to it.
-constexpr std::size_t kPictureBudget = std::size_t(256) << 20;
+// What the frames being compressed may hold at once: each a copy of the picture, its rows and
+// room for its PNG, all made and touched at the start, so that neither the recording's length
+// nor what it shows adds to the memory it takes.
+constexpr std::size_t kFlightBudget = std::size_t(128) << 20;
 
 } // namespace
 
@@ -305,10 +317,19 @@ struct Animation::State {
         if (threads == 0)
             threads = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t picture = std::size_t(std::max(w, 1)) * std::size_t(std::max(h, 1)) * 4;
-        most_in_flight = std::clamp<std::size_t>(kPictureBudget / picture, 1, threads + 2);
+        most_in_flight = std::clamp<std::size_t>(kFlightBudget / (3 * picture), 1, threads + 1);
+        // The frame before each in flight is held too.
+        for (std::size_t i = 0; i <= most_in_flight; ++i) {
+            auto copy = std::make_unique<raster::Surface>(
+                raster::Surface::create(width, height, raster::PixelFormat::Xrgb8888));
+            if (copy->empty())
+                break;
+            raster::fill(*copy, copy->bounds(), 0);
+            pool.push_back(std::move(copy));
+        }
         threads = unsigned(std::min<std::size_t>(threads, most_in_flight));
         for (unsigned i = 0; i < threads; ++i)
-            workers.emplace_back([this] { work(); });
+            workers.emplace_back([this, picture] { work(picture); });
     }
 
     ~State() {
@@ -324,20 +345,32 @@ struct Animation::State {
         previous.reset();
     }
 
-    static void encode_frame(Job& job) {
+    // Rows and a PNG of the worker's own, made at their largest once.
+    struct Room {
+        Raw rows;
+        Bytes png;
+        explicit Room(std::size_t picture) {
+            rows.pixels.assign(picture, 0);
+            png.assign(picture + picture / 64 + (1 << 16), 0);
+        }
+    };
+
+    static void encode_frame(Job& job, Room& room) {
         Frame& f = *job.frame;
         f.stored.rect = job.prev ? changed_rect(*job.cur, *job.prev) : job.cur->bounds();
         if (f.stored.rect.empty()) {
             f.same = true;
             return;
         }
-        f.stored.idat = idat_of(encode_rows(
-            frame_rows(*job.cur, job.prev.get(), f.stored.rect).rows(), Effort::Fast, &f.error));
+        frame_rows(*job.cur, job.prev.get(), f.stored.rect, room.rows);
+        if (encode_rows_into(room.rows.rows(), Effort::Fast, room.png, &f.error))
+            f.stored.idat = idat_of(room.png);
         if (f.stored.idat.empty() && f.error.empty())
             f.error = "no image data";
     }
 
-    void work() {
+    void work(std::size_t picture) {
+        Room room(picture);
         for (;;) {
             std::unique_lock lock(mutex);
             work_ready.wait(lock, [this] { return stopping || !jobs.empty(); });
@@ -346,7 +379,7 @@ struct Animation::State {
             Job job = std::move(jobs.front());
             jobs.pop_front();
             lock.unlock();
-            encode_frame(job);
+            encode_frame(job, room);
             Frame* frame = job.frame;
             job = {}; // the pictures go back to the pool now
             lock.lock();

@@ -57,7 +57,8 @@ class Sink {
 // come, so that its length costs no memory. Each frame after the first stores only the rectangle
 // that changed, with unchanged pixels transparent over the frame before, and a frame equal to
 // the one before lengthens that one. Frames are compressed on worker threads, as many at a time
-// as the threads and a fixed budget of memory allow, and written in order.
+// as the threads and a fixed budget of memory allow (taken whole at the start, so that a film's
+// length and what it shows never add to it), and written in order.
 class Animation {
   public:
     Animation(Sink& out, int width, int height, int fps, unsigned threads = 0); // 0: one a core
