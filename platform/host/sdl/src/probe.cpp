@@ -55,6 +55,17 @@ int remaining_ms(Clock::time_point deadline) {
     return left > 0 ? int(left) : 0;
 }
 
+// Whether fd became ready for `events` before the deadline. A signal that cuts the wait short is
+// no answer and no silence: the wait goes on for the time left.
+bool ready_by(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, remaining_ms(deadline));
+        if (n >= 0 || errno != EINTR)
+            return n == 1;
+    }
+}
+
 // A connected non-blocking socket, or -1 (nothing listens, or no connection in time).
 int connect_by(int family, const sockaddr* address, socklen_t length, Clock::time_point deadline) {
     const int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -63,10 +74,9 @@ int connect_by(int family, const sockaddr* address, socklen_t length, Clock::tim
     if (connect(fd, address, length) == 0)
         return fd;
     if (errno == EINPROGRESS || errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof error;
-        if (poll(&p, 1, remaining_ms(deadline)) == 1 &&
+        if (ready_by(fd, POLLOUT, deadline) &&
             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
             return fd;
     }
@@ -135,8 +145,7 @@ XProbe probe_x_server(std::string_view display, int timeout_ms, ProbeConnection&
     held.hold(fd);
     if (send(fd, setup, sizeof setup, MSG_NOSIGNAL) != ssize_t(sizeof setup))
         return XProbe::Answers; // closed at once: a server is there, and Xlib will say what it says
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, remaining_ms(deadline)) == 1 ? XProbe::Answers : XProbe::Silent;
+    return ready_by(fd, POLLIN, deadline) ? XProbe::Answers : XProbe::Silent;
 }
 
 } // namespace host::sdl
