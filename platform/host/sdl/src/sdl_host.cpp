@@ -15,6 +15,7 @@
 #include "display.h"
 #include "events.h"
 #include "host/host.h"
+#include "host/notify.h"
 #include "host/refresh.h"
 #include "host/screenshot.h"
 #include "host/sdl.h"
@@ -363,6 +364,10 @@ class SdlHost final : public Host {
         const ScreenshotResult r = save_screenshot(picture, program_invocation_short_name,
                                                    pictures_folder(), std::time(nullptr));
         std::fprintf(stderr, "%s\n", r.message.c_str());
+        // Started from the menu, a program has no terminal to show that line.
+        const char* program = program_invocation_short_name;
+        notify(program, program, r.saved ? "Screenshot saved" : "Screenshot not saved",
+               r.saved ? r.path : r.message);
     }
 
     bool translate(const SDL_Event& e, Event& out) {
