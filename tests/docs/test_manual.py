@@ -85,6 +85,7 @@ class ManualPages(unittest.TestCase):
             with self.subTest(program=p):
                 sections = page_sections(p, 6)
                 self.assertIn("Print Screen saves what the program shows", sections["KEYS"])
+                self.assertIn("shown as a notification; no bus is ever started", sections["KEYS"])
                 files = sections["FILES"]
                 self.assertIn("PICTURES/PROGRAM-YYYYMMDD-HHMMSS.png What Print Screen saves", files)
                 for where in ("XDG_PICTURES_DIR", "~/.config/user-dirs.dirs", "~/Pictures",
