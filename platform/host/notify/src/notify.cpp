@@ -21,8 +21,9 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-// The session bus's address where one is there and reached over a socket; empty otherwise.
-std::string session_bus() {
+} // namespace
+
+std::string session_bus_address() {
     const std::string named = env("DBUS_SESSION_BUS_ADDRESS");
     if (!named.empty()) {
         // libdbus would start a bus for "autolaunch:" and a program for "unixexec:".
@@ -60,6 +61,8 @@ std::string session_bus() {
     dbus_free(escaped);
     return address;
 }
+
+namespace {
 
 // The text as valid UTF-8, with U+FFFD for each byte that is not part of a valid sequence: a path
 // may hold any bytes, and libdbus refuses, by default by ending the process, any string that is
@@ -141,7 +144,7 @@ bool append_notification(DBusMessage* m, const std::string& program, const std::
 
 bool notify(std::string_view program, std::string_view icon, std::string_view summary,
             std::string_view body) {
-    const std::string address = session_bus();
+    const std::string address = session_bus_address();
     if (address.empty()) {
         return false;
     }

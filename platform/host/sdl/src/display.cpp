@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/notify.h"
 #include "probe.h"
 #include "wayland.h"
 #include "x11_parts.h"
@@ -118,6 +119,10 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
         // software GL costs some sixty times the CPU for a few changed rectangles.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // SDL asks the session bus about input methods and the screensaver, and libdbus starts a bus
+    // (dbus-launch --autolaunch) where there is none: starting a program starts no other process.
+    if (session_bus_address().empty())
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     // libdecor only draws decorations, and without a plugin for them says so on standard error.
     if (choice.driver == "wayland" && !decorations)
         SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
