@@ -1,5 +1,6 @@
-"""The files Print Screen writes: made as the umask says, and never through what is planted at
-their names (a symbolic link to nowhere is a name taken, and the next free name is used).
+"""The files Print Screen writes: one a press, however long the key is held; made as the umask
+says; and never through what is planted at their names (a symbolic link to nowhere is a name
+taken, and the next free name is used).
 
 Usage: test_screenshot_files.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
 """
@@ -52,6 +53,32 @@ class ScreenshotFiles(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertIn(f"screenshot saved to {pictures}/{saved[0]}",
                               proc.stderr.read().decode())
+            finally:
+                modes.stop(proc)
+
+
+    def test_a_held_key_takes_one_picture_a_press(self):
+        with XSession(640, 480) as x, tempfile.TemporaryDirectory() as home:
+            repeat = subprocess.run(["xset", "q"], env=x.env(), capture_output=True, text=True)
+            self.assertRegex(repeat.stdout, r"auto repeat:\s+on", "the server repeats held keys")
+            env = x.env()
+            env["HOME"] = home
+            env.pop("XDG_CONFIG_HOME", None)
+            proc = subprocess.Popen([modes.PROGRAMS["skiff"]], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+            try:
+                modes.wait_filling(x, "skiff", None)
+                # Held for two seconds, the key repeats some thirty times; then pressed once more.
+                x.xdotool("keydown", "Print")
+                time.sleep(2)
+                x.xdotool("keyup", "Print")
+                x.key("Print")
+                pictures = os.path.join(home, "Pictures")
+                x.wait_for(lambda: os.path.isdir(pictures) and len(os.listdir(pictures)) >= 2)
+                status, took = modes.end_by_signal(proc, signal.SIGTERM)
+                self.assertEqual(status, 0)
+                self.assertEqual(len(os.listdir(pictures)), 2, sorted(os.listdir(pictures)))
+                self.assertEqual(proc.stderr.read().decode().count("screenshot saved to"), 2)
             finally:
                 modes.stop(proc)
 

@@ -373,10 +373,11 @@ class SdlHost final : public Host {
     bool translate(const SDL_Event& e, Event& out) {
         switch (input_.translate(e, out)) {
         case sdl::InputEvents::Result::Event:
-            // The screenshot key belongs to the platform; the programs never see it.
+            // The screenshot key belongs to the platform; the programs never see it. One picture
+            // a press: a held key's repeats are not presses.
             if ((out.type == Event::Type::KeyDown || out.type == Event::Type::KeyUp) &&
                 out.vk == kVkSnapshot) {
-                if (out.type == Event::Type::KeyDown)
+                if (out.type == Event::Type::KeyDown && e.key.repeat == 0)
                     take_screenshot(out.window);
                 return false;
             }
