@@ -154,6 +154,22 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(r.returncode, 1, r.stderr)
                     self.assertIn("no usable display", r.stderr)
 
+    def test_a_way_of_presenting_it_does_not_know_is_refused(self):
+        for name, path in PROGRAMS.items():
+            for value in ("bogus", "Texture", "gpu ", "\x1b[2J"):
+                with self.subTest(program=name, STARFALL_PRESENT=value):
+                    r = run(path, extra={"STARFALL_PRESENT": value})
+                    self.assertEqual(r.returncode, 2)
+                    shown = value.replace("\x1b", "\\x1B")
+                    self.assertEqual(r.stderr, f"{name}: STARFALL_PRESENT is '{shown}', not one "
+                                               "of surface, texture or gpu\n")
+            # Each way it knows, and none at all, gets as far as looking for a display.
+            for value in ("surface", "texture", "gpu", ""):
+                with self.subTest(program=name, STARFALL_PRESENT=value):
+                    r = run(path, extra={"STARFALL_PRESENT": value})
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertIn("no usable display", r.stderr)
+
     def test_scale_is_an_option_of_the_exclusive_program_only(self):
         for name, path in PROGRAMS.items():
             exclusive = name == "glimmer"

@@ -64,6 +64,26 @@ bool placement(const startup::Options& options, host::SdlConfig& config, std::st
     return true;
 }
 
+// STARFALL_PRESENT forces a way of presenting; a name it does not have is refused, as an
+// option's would be. False with one line.
+bool presentation(host::SdlConfig& config, std::string& why) {
+    const char* named = std::getenv("STARFALL_PRESENT");
+    const std::string_view name = named ? named : "";
+    if (name.empty())
+        return true;
+    if (name == "surface")
+        config.present = host::PresentPath::WindowSurface;
+    else if (name == "texture")
+        config.present = host::PresentPath::StreamingTexture;
+    else if (name == "gpu")
+        config.present = host::PresentPath::Gpu;
+    else
+        return why = "STARFALL_PRESENT is '" + files::shown(name, 80) +
+                     "', not one of surface, texture or gpu",
+               false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +104,13 @@ int main(int argc, char** argv) {
         std::fputs(text.c_str(), stdout);
         return 0;
     }
+    host::SdlConfig config;
+    std::string why;
+    if (!options.record && !presentation(config, why)) {
+        std::fprintf(stderr, "%.*s: %s\n", int(kProgram.name.size()), kProgram.name.data(),
+                     why.c_str());
+        return 2;
+    }
     startup::relay_standard_output();
 
     // The programs take no command line of their own.
@@ -92,8 +119,6 @@ int main(int argc, char** argv) {
     if (options.record)
         return startup::record(options, kProgram, run);
 
-    host::SdlConfig config;
-    std::string why;
     if (!placement(options, config, why)) {
         std::fprintf(stderr, "%.*s: %s\n", int(kProgram.name.size()), kProgram.name.data(),
                      why.c_str());

@@ -263,20 +263,13 @@ class SdlHost final : public Host {
         bool afresh = false;  // what surrounds the exclusive frame is to be drawn again
     };
 
-    // STARFALL_PRESENT=surface|texture|gpu where the configuration leaves it to the host; else
-    // the GPU for a program of exclusive frames on the whole screen where the renderer is a
-    // real GPU. Someone else's window, a window on a desktop, or a window program keeps the
-    // surface.
+    // What the configuration names; where it leaves it to the host, the GPU for a program of
+    // exclusive frames on the whole screen where the renderer is a real GPU. Someone else's
+    // window, a window on a desktop, or a window program keeps the surface.
     PresentPath choose_presenter() const {
         if (config_.present != PresentPath::Auto)
             return config_.present;
-        const char* env = std::getenv("STARFALL_PRESENT");
-        const std::string_view named = env ? env : "";
-        if (named == "texture")
-            return PresentPath::StreamingTexture;
-        if (named == "gpu")
-            return PresentPath::Gpu;
-        if (named.empty() && config_.placement == Placement::Screen && config_.exclusive_frames &&
+        if (config_.placement == Placement::Screen && config_.exclusive_frames &&
             sdl::has_gpu_renderer())
             return PresentPath::Gpu;
         return PresentPath::WindowSurface;

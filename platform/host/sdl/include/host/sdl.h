@@ -22,9 +22,9 @@ enum class Placement {
 
 // How a window's pixels reach the display, chosen once when the host is made.
 enum class PresentPath {
-    Auto,             // STARFALL_PRESENT=surface|texture|gpu when set, else Gpu for a program
-                      // of exclusive frames full screen where the renderer is a real GPU, else
-                      // WindowSurface
+    Auto,             // Gpu for a program of exclusive frames full screen where the renderer
+                      // is a real GPU, else WindowSurface (the start-up code takes a forced
+                      // choice from STARFALL_PRESENT)
     WindowSurface,    // changed rectangles sent from memory the display reads (the host's X11
                       // image, or SDL's window surface); a texture where there is none
     StreamingTexture, // changed rectangles uploaded to a streaming texture, rendered and presented
