@@ -93,7 +93,7 @@ bool places_by_fullscreen() {
 
 } // namespace
 
-bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
+bool open_display(DisplayInfo& info, std::string& why_not, bool decorations, bool screen_window) {
     why_not.clear();
     // Failures reach the user as one line from the start-up code, not as SDL's log.
     SDL_LogSetOutputFunction(drop_log, nullptr);
@@ -118,6 +118,8 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
         // rather emulate it with a full-window texture upload per update, which under a
         // software GL costs some sixty times the CPU for a few changed rectangles.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (screen_window)
+            x11::make_screen_image_ahead();
     }
     // SDL asks the session bus about input methods and the screensaver, and libdbus starts a bus
     // (dbus-launch --autolaunch) where there is none: starting a program starts no other process.

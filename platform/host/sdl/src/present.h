@@ -55,6 +55,8 @@ class DisplayPixels {
     virtual SDL_Surface* surface() = 0;
     // Sends the rectangles (inside the surface) to the display.
     virtual void send(const SDL_Rect* rects, int count) = 0;
+    // Whether the pixels are known to be zero as they come, as fresh shared memory is.
+    virtual bool zeroed() const { return false; }
 };
 
 // The window-surface presenter: the framebuffer is a view of the pixels where their format is

@@ -45,7 +45,7 @@ class SurfacePresenter final : public Presenter {
             return false;
         view_ = s->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(s);
         if (view_) {
-            for (int y = 0; y < s->h; ++y)
+            for (int y = 0; y < s->h && !pixels_->zeroed(); ++y)
                 std::memset(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch, 0,
                             std::size_t(s->w) * 4);
             framebuffer_ =

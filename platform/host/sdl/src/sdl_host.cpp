@@ -50,7 +50,9 @@ class SdlHost final : public Host {
 
     bool init(std::string& why_not) {
         sdl::DisplayInfo display;
-        if (!sdl::open_display(display, why_not, config_.placement == Placement::Window))
+        if (!sdl::open_display(display, why_not, config_.placement == Placement::Window,
+                               config_.placement == Placement::Screen ||
+                                   config_.placement == Placement::RootWindow))
             return false;
         initialised_ = true;
         screen_w_ = display.width;

@@ -1,18 +1,122 @@
 #include "x11_image.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <X11/extensions/XShm.h> // after Xlib, whose types it uses
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "raster/surface.h"
 #include "x11.h"
 
 namespace host::sdl {
+
+namespace {
+
+// Shared memory attached here and already marked for removal, so that it goes once every process
+// that has it attached lets go, also when this one dies before the server has it. Linux lets the
+// server attach such a segment.
+struct Segment {
+    int id = -1;
+    void* at = nullptr;
+    std::size_t bytes = 0;
+};
+
+Segment make_segment(std::size_t bytes) {
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return {};
+    void* at = shmat(id, nullptr, 0);
+    shmctl(id, IPC_RMID, nullptr);
+    if (at == reinterpret_cast<void*>(-1))
+        return {};
+    return {id, at, bytes};
+}
+
+// The pages in at once, zero as fresh shared memory is, from a few threads: page by page on first
+// write they cost some 2.5 us each, in one call a fifth less, and four threads take a third of
+// one's time (3840 x 2160: 20, 16 and 6 ms). A kernel without the call leaves them to fault in.
+void populate(const Segment& s) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::size_t kThreads = 4, kPage = 4096;
+    const std::size_t part = (s.bytes / kThreads + kPage - 1) / kPage * kPage;
+    auto* base = static_cast<char*>(s.at);
+    std::vector<std::thread> helpers;
+    for (std::size_t from = part; from < s.bytes; from += part)
+        helpers.emplace_back(
+            [=] { madvise(base + from, std::min(part, s.bytes - from), MADV_POPULATE_WRITE); });
+    madvise(base, std::min(part, s.bytes), MADV_POPULATE_WRITE);
+    for (std::thread& t : helpers)
+        t.join();
+#else
+    (void)s;
+#endif
+}
+
+std::size_t image_bytes(int width, int height) {
+    return raster::spread_stride(width, raster::PixelFormat::Xrgb8888) * std::size_t(height);
+}
+
+// The memory of a screen-sized image, made on a thread of its own: the screen's size from a
+// connection of its own (xcb, which is safe beside SDL's Xlib connection on another thread).
+class ScreenImageAhead {
+  public:
+    void start() {
+        if (worker_.joinable() || segment_.at)
+            return;
+        worker_ = std::thread([this] {
+            int w = 0, h = 0, screen = 0;
+            xcb_connection_t* c = xcb_connect(nullptr, &screen);
+            if (!xcb_connection_has_error(c)) {
+                xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+                for (; it.rem > 0 && screen > 0; --screen)
+                    xcb_screen_next(&it);
+                if (it.rem > 0)
+                    w = it.data->width_in_pixels, h = it.data->height_in_pixels;
+            }
+            xcb_disconnect(c);
+            if (w <= 0 || h <= 0 || w > raster::kMaxSide || h > raster::kMaxSide ||
+                image_bytes(w, h) > raster::kMaxBytes)
+                return;
+            segment_ = make_segment(image_bytes(w, h));
+            if (segment_.at)
+                populate(segment_);
+        });
+    }
+
+    // The memory made ahead when it is of `bytes`; it is let go of otherwise.
+    Segment take(std::size_t bytes) {
+        if (worker_.joinable())
+            worker_.join();
+        Segment s = std::exchange(segment_, Segment{});
+        if (s.at && s.bytes != bytes) {
+            shmdt(s.at);
+            s = {};
+        }
+        return s;
+    }
+
+    ~ScreenImageAhead() { take(0); }
+
+  private:
+    std::thread worker_;
+    Segment segment_;
+};
+
+ScreenImageAhead& screen_image_ahead() {
+    static ScreenImageAhead ahead;
+    return ahead;
+}
+
+} // namespace
 
 struct X11Image::Parts {
     Display* display = nullptr;
@@ -85,22 +189,20 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
         parts->image->byte_order != LSBFirst || std::size_t(parts->image->bytes_per_line) != pitch)
         return nullptr;
 
-    parts->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (parts->shm.shmid < 0)
-        return nullptr;
-    void* at = shmat(parts->shm.shmid, nullptr, 0);
-    if (at == reinterpret_cast<void*>(-1)) {
-        shmctl(parts->shm.shmid, IPC_RMID, nullptr);
-        return nullptr;
+    Segment segment = screen_image_ahead().take(bytes);
+    if (!segment.at) {
+        segment = make_segment(bytes);
+        if (!segment.at)
+            return nullptr;
+        populate(segment);
     }
-    parts->shm.shmaddr = static_cast<char*>(at);
+    parts->shm.shmid = segment.id;
+    parts->shm.shmaddr = static_cast<char*>(segment.at);
     parts->image->data = parts->shm.shmaddr;
     parts->shm.readOnly = False;
     // The server maps the segment itself; one on another machine cannot, and refuses.
     bool sent = false;
     parts->attached = server_accepts(d, [&] { sent = XShmAttach(d, &parts->shm) != 0; }) && sent;
-    // Gone once both sides have let go of it, also when this process dies.
-    shmctl(parts->shm.shmid, IPC_RMID, nullptr);
     if (!parts->attached)
         return nullptr;
     parts->gc = XCreateGC(d, parts->window, 0, nullptr);
@@ -128,6 +230,10 @@ void X11Image::send(const SDL_Rect* rects, int count) {
 }
 
 namespace x11 {
+
+void make_screen_image_ahead() {
+    screen_image_ahead().start();
+}
 
 std::unique_ptr<DisplayPixels> make_image(SDL_Window* window, int w, int h, Waiter* waiter) {
     // The wait is the host's own on this connection, or SDL's, which no put disturbs.

@@ -42,6 +42,7 @@ class X11Image final : public DisplayPixels {
     SDL_Surface* surface() override { return surface_; }
     // Sends the rectangles (clipped to the image) to the window and flushes the connection.
     void send(const SDL_Rect* rects, int count) override;
+    bool zeroed() const override { return true; } // fresh shared memory
 
   private:
     struct Parts;
