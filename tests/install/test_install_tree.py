@@ -24,6 +24,7 @@ EXPECTED = sorted(
     + ["share/man/man6/starfall-xscreensaver.6.gz"]
     + [f"share/applications/{p}.desktop" for p in GAMES]
     + [f"share/icons/hicolor/{s}x{s}/apps/{p}.png" for p in GAMES for s in (48, 256)]
+    + [f"share/icons/hicolor/scalable/apps/{p}.svg" for p in GAMES]
     + [f"share/man/man6/{p}.6.gz" for p in GAMES]
     + [f"share/metainfo/example.c_seed_7192d3f5.{p}.metainfo.xml" for p in GAMES]
     + [f"share/xscreensaver/config/{p}.xml" for p in GAMES])
@@ -167,6 +168,39 @@ class InstallTree(unittest.TestCase):
                 self.assertTrue(os.path.exists(self.path(f"share/applications/{launchable}")))
                 self.assertEqual(root.findtext("provides/binary"), p)
                 self.assertIn("Game", [c.text for c in root.iter("category")])
+
+    def test_scalable_icons_are_the_pictures_of_the_others(self):
+        def small(path):
+            """The icon over grey at 8 x 8 pixels, a vector one drawn at 256 first."""
+            if path.endswith(".svg"):
+                picture = subprocess.run(["rsvg-convert", "-w", "256", "-h", "256", path],
+                                         stdout=subprocess.PIPE, check=True).stdout
+            else:
+                with open(path, "rb") as f:
+                    picture = f.read()
+            return subprocess.run(["convert", "-", "-background", "#808080", "-alpha", "remove",
+                                   "-resize", "8x8!", "-depth", "8", "rgb:-"], input=picture,
+                                  stdout=subprocess.PIPE, check=True).stdout
+
+        def difference(a, b):
+            return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+
+        pngs = {p: small(self.path(f"share/icons/hicolor/256x256/apps/{p}.png")) for p in GAMES}
+        for p in GAMES:
+            with self.subTest(icon=p):
+                svg = self.path(f"share/icons/hicolor/scalable/apps/{p}.svg")
+                root = ET.parse(svg).getroot()
+                self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+                self.assertEqual(root.get("viewBox"), "0 0 256 256")
+                self.assertFalse([e for e in root.iter() if e.tag.endswith("image")],
+                                 "a drawing, not a picture inside one")
+                drawn = small(svg)
+                # Near its own program's icon, and nearer to it than to the others'.
+                own = difference(drawn, pngs[p])
+                self.assertLess(own, 20)
+                for other in GAMES:
+                    if other != p:
+                        self.assertLess(own, difference(drawn, pngs[other]) - 5, other)
 
     def test_documents_are_the_users_readme_and_the_licence(self):
         for name, source in (("README.md", "packaging/README.user.md"), ("LICENSE", "LICENSE")):

@@ -65,6 +65,7 @@ def expected_files():
         + [f"usr/share/man/man6/{p}.6.gz" for p in GAMES + ["starfall-xscreensaver"]]
         + [f"usr/share/applications/{p}.desktop" for p in GAMES]
         + [f"usr/share/icons/hicolor/{s}x{s}/apps/{p}.png" for p in GAMES for s in (48, 256)]
+        + [f"usr/share/icons/hicolor/scalable/apps/{p}.svg" for p in GAMES]
         + [f"usr/share/metainfo/example.c_seed_7192d3f5.{p}.metainfo.xml" for p in GAMES]
         + [f"usr/share/xscreensaver/config/{p}.xml" for p in GAMES]
         + [f"usr/share/doc/starfall/{d}" for d in ("README.md", "copyright", "changelog.gz")])
