@@ -1,12 +1,14 @@
 #!/usr/bin/env node
-// Serves a folder of static files on 127.0.0.1 as any static host would, compressed when the
-// browser accepts it: node tools/web/serve.js FOLDER [PORT]. PORT 0 (the default 8800 taken)
-// picks a free one. Prints the address once it listens.
+// Serves a folder of static files on 127.0.0.1 as a static host would: node tools/web/serve.js
+// FOLDER [PORT]. PORT 0 (the default 8800 taken) picks a free one. Prints the address once it
+// listens. A file with FILE.br or FILE.gz beside it is sent as that when the browser accepts it
+// (the site is built so), as nginx's gzip_static does; nothing is compressed while a browser
+// waits. Each answer carries the validators nginx sends, so a browser's cached copy is
+// revalidated instead of fetched again.
 'use strict';
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
-const zlib = require('zlib');
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -17,9 +19,31 @@ const types = {
   '.json': 'application/json',
 };
 
+// The real path of `file` when it is a file below root (no '..', no links out of it), else null.
+function inside(root, file) {
+  let real;
+  try {
+    real = fs.realpathSync(file);
+  } catch {
+    return null;
+  }
+  if (real !== root && !real.startsWith(root + path.sep)) return null;
+  return fs.statSync(real).isFile() ? real : null;
+}
+
+// What to send for a request of `file`, and its encoding: the precompressed sibling the browser
+// accepts, else the file itself.
+function variant(root, file, acceptEncoding) {
+  const accepted = String(acceptEncoding || '');
+  for (const [encoding, ext] of [['br', '.br'], ['gzip', '.gz']]) {
+    const sibling = new RegExp(`\\b${encoding}\\b`).test(accepted) && inside(root, file + ext);
+    if (sibling) return {file: sibling, encoding};
+  }
+  return {file, encoding: null};
+}
+
 function serve(folder, port, host = '127.0.0.1') {
   const root = fs.realpathSync(folder);
-  const compressed = new Map(); // path and encoding -> bytes
   const server = http.createServer((req, res) => {
     let name;
     try {
@@ -29,32 +53,28 @@ function serve(folder, port, host = '127.0.0.1') {
       return;
     }
     if (name.endsWith('/')) name += 'index.html';
-    // Only files below the folder: no '..', no links out of it.
-    const file = path.join(root, path.normalize(name));
-    let real;
-    try {
-      real = fs.realpathSync(file);
-    } catch {
-      real = null;
-    }
-    if (!real || (real !== root && !real.startsWith(root + path.sep)) ||
-        !fs.statSync(real).isFile() || (req.method !== 'GET' && req.method !== 'HEAD')) {
+    const real = inside(root, path.join(root, path.normalize(name)));
+    if (!real || (req.method !== 'GET' && req.method !== 'HEAD')) {
       res.writeHead(real ? 405 : 404, {'Content-Type': 'text/plain'}).end('not found\n');
       return;
     }
     const type = types[path.extname(real)] || 'application/octet-stream';
-    const accepted = String(req.headers['accept-encoding'] || '');
-    const encoding = /\bbr\b/.test(accepted) ? 'br' : /\bgzip\b/.test(accepted) ? 'gzip' : null;
-    let body = fs.readFileSync(real);
-    const headers = {'Content-Type': type, 'Cache-Control': 'no-cache'};
-    if (encoding && type !== 'image/png') {
-      const key = `${real}\0${encoding}\0${fs.statSync(real).mtimeMs}`;
-      if (!compressed.has(key))
-        compressed.set(key, encoding === 'br' ? zlib.brotliCompressSync(body) : zlib.gzipSync(body, {level: 9}));
-      body = compressed.get(key);
-      headers['Content-Encoding'] = encoding;
-      headers['Vary'] = 'Accept-Encoding';
+    const sent = variant(root, real, req.headers['accept-encoding']);
+    const stat = fs.statSync(sent.file);
+    const etag = `"${Math.floor(stat.mtimeMs / 1000).toString(16)}-${stat.size.toString(16)}"`;
+    const headers = {
+      'Content-Type': type,
+      'Cache-Control': 'no-cache',
+      'ETag': etag,
+      'Last-Modified': stat.mtime.toUTCString(),
+      'Vary': 'Accept-Encoding',
+    };
+    if (sent.encoding) headers['Content-Encoding'] = sent.encoding;
+    if (req.headers['if-none-match'] === etag) {
+      res.writeHead(304, headers).end();
+      return;
     }
+    const body = fs.readFileSync(sent.file);
     headers['Content-Length'] = body.length;
     res.writeHead(200, headers);
     res.end(req.method === 'HEAD' ? undefined : body);
