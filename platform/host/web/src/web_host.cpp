@@ -18,7 +18,7 @@ extern "C" {
 // web_host.js. The waits return to the browser until they are woken (Asyncify imports).
 void starfall_page_open(int* size);
 int starfall_next_event(int* fields);
-void starfall_wait(int timeout_ms);
+void starfall_wait(int timeout_ms, int at_deadline);
 void starfall_wait_frame();
 void starfall_message_box(const char* caption, int caption_len, const char* text, int text_len);
 void starfall_cursor(int visible);
@@ -180,7 +180,8 @@ class WebHost final : public Host {
             if (wake <= now)
                 return false;
             starfall_wait(wake == UINT64_MAX ? -1
-                                             : int(std::min<std::uint64_t>(wake - now, INT_MAX)));
+                                             : int(std::min<std::uint64_t>(wake - now, INT_MAX)),
+                          wake == deadline ? 1 : 0);
             if (next_event(event))
                 return true;
             if (now_ms() >= deadline)

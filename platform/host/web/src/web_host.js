@@ -12,8 +12,10 @@ mergeInto(LibraryManager.library, {
     timer: 0,
     buttons: 0,
     painted: false,
-    // Waits ended, and frames waited for: a benchmark's count of ticks and flips.
+    // For a benchmark's count of ticks and flips: waits ended, those that ended at the caller's
+    // deadline (the program's next timer came due), and frames waited for.
     woken: 0,
+    deadlines: 0,
     frames: 0,
 
     // Event codes, as web_host.cpp reads them.
@@ -135,16 +137,20 @@ mergeInto(LibraryManager.library, {
       else window.addEventListener('resize', resized);
     },
 
-    // Sleeps until input arrives, or `ms` have passed (-1: no limit), or `start` wakes it.
-    sleep: function (ms, start) {
+    // Sleeps until input arrives or `ms` have passed (-1: no limit); `atDeadline`: those `ms`
+    // are the caller's whole wait.
+    sleep: function (ms, atDeadline) {
       var s = StarfallPage;
       Asyncify.handleSleep(function (wakeUp) {
         s.wake = function () {
           s.woken++;
           wakeUp();
         };
-        if (ms >= 0) s.timer = setTimeout(s.wakeUp, ms);
-        if (start) start();
+        if (ms >= 0)
+          s.timer = setTimeout(function () {
+            if (atDeadline) s.deadlines++;
+            s.wakeUp();
+          }, ms);
       });
     },
   },
@@ -152,7 +158,9 @@ mergeInto(LibraryManager.library, {
   starfall_page_open__deps: ['$StarfallPage'],
   starfall_page_open: function (size) {
     var s = StarfallPage;
-    Module.starfallCounts = function () { return {woken: s.woken, frames: s.frames}; };
+    Module.starfallCounts = function () {
+      return {woken: s.woken, deadlines: s.deadlines, frames: s.frames};
+    };
     s.canvas = Module.canvas;
     s.context = s.canvas.getContext('2d', {alpha: false});
     var d = s.deviceSize();
@@ -203,8 +211,8 @@ mergeInto(LibraryManager.library, {
   starfall_wait__deps: ['$StarfallPage'],
   // Called only with no event waiting (the host looks first). Each call must reach
   // handleSleep: the call that ends the sleep is this one again, as Asyncify rewinds into it.
-  starfall_wait: function (ms) {
-    StarfallPage.sleep(ms);
+  starfall_wait: function (ms, atDeadline) {
+    StarfallPage.sleep(ms, atDeadline);
   },
 
   starfall_wait_frame__deps: ['$StarfallPage'],
