@@ -18,7 +18,7 @@
 #include "common/ratio.h"
 #include "ddutil.h"
 #include "host/scripted.h"
-#include "pixels.h"
+#include "raster/scale.h"
 #include "support/ddraw_setup.h"
 #include "win32/platform.h"
 
@@ -118,11 +118,12 @@ void ShowFrame_Scale565_to_1280x960_vs_memcpy(benchmark::State& state) {
     raster::Surface frame =
         raster::Surface::view(static_cast<std::uint8_t*>(d.lpSurface), 640, 480,
                               std::size_t(d.lPitch), raster::PixelFormat::Rgb565);
-    std::vector<std::uint8_t> screen(std::size_t(1920) * 1080 * 4), copy(screen.size());
-    const raster::Rect fit = host::detail::fit_frame(640, 480, 1920, 1080);
+    raster::Surface screen = raster::Surface::create(1920, 1080, raster::PixelFormat::Xrgb8888);
+    std::vector<std::uint8_t> copy(screen.stride() * 1080);
+    const raster::Rect fit = raster::fit(640, 480, 1920, 1080);
     const std::size_t bytes = std::size_t(fit.w) * fit.h * 4;
     bench::compare(
-        state, 10, [&] { host::detail::scale_frame(screen.data(), 1920 * 4, fit, frame); },
+        state, 10, [&] { raster::scale_frame(screen, fit, frame); },
         [&] { std::memcpy(copy.data(), screen.data(), bytes); });
     s.back->Unlock(nullptr);
 }

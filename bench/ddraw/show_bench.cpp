@@ -20,7 +20,7 @@
 
 #include "ddutil.h"
 #include "host/sdl.h"
-#include "pixels.h"
+#include "raster/scale.h"
 #include "support/ddraw_setup.h"
 #include "support/process.h"
 #include "support/xvfb.h"
@@ -97,11 +97,9 @@ raster::Surface test_frame() {
 // in memory.
 Result scale_part(int frames) {
     const raster::Surface frame = test_frame();
-    std::vector<std::uint8_t> screen(std::size_t(kW) * kH * 4);
-    const raster::Rect fit = host::detail::fit_frame(640, 480, kW, kH);
-    return timed(frames, [&](int) {
-        host::detail::scale_frame(screen.data(), std::size_t(kW) * 4, fit, frame);
-    });
+    raster::Surface screen = raster::Surface::create(kW, kH, raster::PixelFormat::Xrgb8888);
+    const raster::Rect fit = raster::fit(640, 480, kW, kH);
+    return timed(frames, [&](int) { raster::scale_frame(screen, fit, frame); });
 }
 
 // Presenting: the frame's area uploaded and presented through SDL's window surface (no pacing).
@@ -115,7 +113,7 @@ Result upload_part(int frames) {
     if (!s) {
         return {};
     }
-    const raster::Rect fit = host::detail::fit_frame(640, 480, kW, kH);
+    const raster::Rect fit = raster::fit(640, 480, kW, kH);
     const SDL_Rect r{fit.x, fit.y, fit.w, fit.h};
     SDL_UpdateWindowSurface(w);
     return timed(frames, [&](int i) {

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "pixels.h"
+#include "raster/scale.h"
 
 namespace {
 
-using host::ScaleMode;
-using host::detail::fit_frame;
 using raster::Rect;
+using raster::ScaleMode;
 
 constexpr ScaleMode kSharp = ScaleMode::Sharp, kWhole = ScaleMode::Whole,
                     kNearest = ScaleMode::Nearest;
@@ -60,7 +59,7 @@ class Prescale : public testing::TestWithParam<PrescaleCase> {};
 // factor above it, then brought down to the fit.
 TEST_P(Prescale, IsTheWholeFactorAboveTheFitOrNone) {
     const PrescaleCase& c = GetParam();
-    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
+    const Rect fit = raster::fit(640, 480, c.sw, c.sh, c.mode);
     EXPECT_EQ(host::sdl::gpu_prescale(640, 480, fit, c.mode), c.factor)
         << c.sw << "x" << c.sh << " fit " << fit.w << "x" << fit.h;
 }

@@ -2,7 +2,7 @@
 // after each frame is what scaling that frame whole gives, at whole and non-whole factors.
 
 #include "frames.h"
-#include "pixels.h"
+#include "raster/scale.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 using namespace glimmer_test;
-using host::ScaleMode;
+using raster::ScaleMode;
 
 struct Screen {
     int w, h;
@@ -45,8 +45,8 @@ TEST(IncrementalScreens, ShowWhatTheWholeFrameGivesThroughGlimmersAnimation) {
         if (!set_up(o))
             return;
         struct Kept {
-            host::detail::FrameScaler scaler;
-            std::vector<std::uint8_t> screen, fresh;
+            raster::FrameScaler scaler;
+            raster::Surface screen, fresh;
             std::int64_t written = 0;
             int wrong = 0;
         };
@@ -58,23 +58,23 @@ TEST(IncrementalScreens, ShowWhatTheWholeFrameGivesThroughGlimmersAnimation) {
             for (std::size_t k = 0; k < kept.size(); ++k) {
                 const Screen& s = kScreens[k];
                 Kept& c = kept[k];
-                const std::size_t pitch = std::size_t(s.w) * 4;
-                c.screen.resize(pitch * std::size_t(s.h));
-                c.fresh.assign(c.screen.size(), 0);
-                const raster::Rect fit = host::detail::fit_frame(640, 480, s.w, s.h, s.mode);
-                for (const raster::Rect& r :
-                     c.scaler.scale(c.screen.data(), pitch, fit, frame, s.mode, true))
+                if (c.screen.empty())
+                    c.screen = raster::Surface::create(s.w, s.h, raster::PixelFormat::Xrgb8888);
+                c.fresh = raster::Surface::create(s.w, s.h, raster::PixelFormat::Xrgb8888);
+                const raster::Rect fit = raster::fit(640, 480, s.w, s.h, s.mode);
+                for (const raster::Rect& r : c.scaler.scale(c.screen, fit, frame, s.mode, true))
                     if (i > 0)
                         c.written += std::int64_t(r.w) * r.h;
-                host::detail::scale_frame(c.fresh.data(), pitch, fit, frame, s.mode);
-                if (std::memcmp(c.screen.data(), c.fresh.data(), c.screen.size()) != 0)
+                raster::scale_frame(c.fresh, fit, frame, s.mode);
+                if (std::memcmp(c.screen.data(), c.fresh.data(),
+                                c.screen.stride() * std::size_t(s.h)) != 0)
                     ++c.wrong;
             }
         }
         o["frames"] = std::to_string(h.exclusive_frame_count());
         for (std::size_t k = 0; k < kept.size(); ++k) {
             const Screen& s = kScreens[k];
-            const raster::Rect fit = host::detail::fit_frame(640, 480, s.w, s.h, s.mode);
+            const raster::Rect fit = raster::fit(640, 480, s.w, s.h, s.mode);
             o["wrong." + name(s)] = std::to_string(kept[k].wrong);
             // Of each frame after the first, the share of the picture written, in per mille.
             o["written." + name(s)] = std::to_string(kept[k].written * 1000 / (kFrames - 1) /

@@ -442,6 +442,15 @@ void fill(Surface& dst, Rect rect, std::uint32_t pixel) {
     kFill[std::size_t(dst.format())](dst, r, pixel & detail::value_mask(dst.format()));
 }
 
+Surface resized(const Surface& src, int w, int h) {
+    Surface out = Surface::create(w, h, src.format());
+    if (!out.empty() && !src.empty()) {
+        out.set_palette(src.palette());
+        blit(out, 0, 0, src, src.bounds(), Rop::SrcCopy);
+    }
+    return out;
+}
+
 Surface convert(const Surface& src, PixelFormat format) {
     if (src.empty()) {
         return {};

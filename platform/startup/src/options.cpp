@@ -96,11 +96,11 @@ const std::vector<OptionRow>& option_table() {
          "whole factor) or nearest (nearest neighbour, pixels of uneven sizes)",
          [](Options& o, std::string_view v, std::string& error) {
              if (v == "sharp")
-                 o.scale = host::ScaleMode::Sharp;
+                 o.scale = raster::ScaleMode::Sharp;
              else if (v == "whole")
-                 o.scale = host::ScaleMode::Whole;
+                 o.scale = raster::ScaleMode::Whole;
              else if (v == "nearest")
-                 o.scale = host::ScaleMode::Nearest;
+                 o.scale = raster::ScaleMode::Nearest;
              else
                  return error = "not one of sharp, whole or nearest", false;
              return true;

@@ -136,7 +136,7 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
     Progress progress(program.name, total);
     int taken = 0;
     std::string failure;
-    host::detail::FrameScaler scaler;
+    raster::FrameScaler scaler;
     // Frame k shows the screen at k / fps seconds: the picture of the interval [from, to) of
     // the clock that holds that moment. Each is written as it is taken; the first that cannot
     // be is reported at once and ends the program.

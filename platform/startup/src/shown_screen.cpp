@@ -5,7 +5,7 @@
 namespace startup {
 
 const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface& screen,
-                                    host::detail::FrameScaler& scaler, host::ScaleMode mode) {
+                                    raster::FrameScaler& scaler, raster::ScaleMode mode) {
     const host::WindowId id = h.newest_window();
     const auto* state = id ? h.window(id) : nullptr;
     const raster::Surface* shown =
@@ -18,9 +18,9 @@ const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface
         raster::blit(screen, state->x, state->y, *shown, shown->bounds(), raster::Rop::SrcCopy);
     if (state && state->shown && state->exclusive && !h.last_exclusive_frame().empty()) {
         const raster::Surface& frame = h.last_exclusive_frame();
-        const raster::Rect fit = host::detail::fit_frame(frame.width(), frame.height(),
-                                                         screen.width(), screen.height(), mode);
-        scaler.scale(screen.data(), screen.stride(), fit, frame, mode);
+        const raster::Rect fit =
+            raster::fit(frame.width(), frame.height(), screen.width(), screen.height(), mode);
+        scaler.scale(screen, fit, frame, mode);
     }
     return screen;
 }

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-#include "host/scale.h"
 #include "host/scripted.h"
-#include "pixels.h"
+#include "raster/scale.h"
 #include "raster/surface.h"
 
 namespace startup {
@@ -15,7 +14,7 @@ namespace startup {
 // a display shows it (in `mode`, through `scaler`); black elsewhere. A window that covers the
 // screen is its own picture; anything else is composed into `screen`.
 const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface& screen,
-                                    host::detail::FrameScaler& scaler, host::ScaleMode mode);
+                                    raster::FrameScaler& scaler, raster::ScaleMode mode);
 
 // Frame k of a film at fps frames a second shows the screen at k / fps seconds: it is taken when
 // the clock leaves the interval that holds that moment, that is moves on to `to` past it.

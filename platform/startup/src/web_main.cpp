@@ -17,7 +17,7 @@
 
 namespace {
 
-int film(const host::web::Film& f, host::ScaleMode scale, int (*run)()) {
+int film(const host::web::Film& f, raster::ScaleMode scale, int (*run)()) {
     // The same virtual display as the recorder's for a film of this rate.
     host::ScriptedConfig config{f.width, f.height, std::max(60, f.fps), 0};
     auto owned = std::make_unique<host::ScriptedHost>(config);
@@ -30,7 +30,7 @@ int film(const host::web::Film& f, host::ScaleMode scale, int (*run)()) {
 
     raster::Surface screen =
         raster::Surface::create(f.width, f.height, raster::PixelFormat::Xrgb8888);
-    host::detail::FrameScaler scaler;
+    raster::FrameScaler scaler;
     host::web::FilmCanvas canvas(f.width, f.height);
     std::size_t next = 0;
     h.on_clock = [&](std::uint64_t, std::uint64_t to) {

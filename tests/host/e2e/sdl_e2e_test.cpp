@@ -12,7 +12,7 @@
 
 #include "host/host.h"
 #include "host/sdl.h"
-#include "pixels.h"
+#include "raster/scale.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -197,17 +197,14 @@ TEST_P(SdlHostOnXvfb, ExclusiveFramesAtAFractionalFactorAreTheScalersSharpPixels
             const std::uint32_t p = x % 7 == 0 ? 0xFFE0 : y % 5 == 0 ? 0x07FF : seed >> 16;
             raster::set_pixel(frame, x, y, p);
         }
-    const std::size_t pitch = 1024 * 4;
-    std::vector<std::uint8_t> expected(pitch * 768);
-    host::detail::scale_frame(expected.data(), pitch, {0, 0, 1024, 768}, frame,
-                              host::ScaleMode::Sharp);
+    raster::Surface expected = raster::Surface::create(1024, 768, raster::PixelFormat::Xrgb8888);
+    raster::scale_frame(expected, expected.bounds(), frame, raster::ScaleMode::Sharp);
     const auto differing = [&](const xtest::Shot& s) {
         std::size_t n = 0;
         for (int y = 0; y < 768; ++y)
             for (int x = 0; x < 1024; ++x) {
-                std::uint32_t want;
-                std::memcpy(&want, expected.data() + std::size_t(y) * pitch + std::size_t(x) * 4,
-                            4);
+                std::uint32_t want = 0;
+                raster::get_pixel(expected, x, y, want);
                 n += s.pixel(x, y) != (want & 0xFFFFFF);
             }
         return n;
@@ -224,8 +221,7 @@ TEST_P(SdlHostOnXvfb, ExclusiveFramesAtAFractionalFactorAreTheScalersSharpPixels
     // scaler's pixels of the new frame.
     paint(frame, {300, 200, 21, 13}, 0xF800);
     raster::set_pixel(frame, 639, 479, 0x001F);
-    host::detail::scale_frame(expected.data(), pitch, {0, 0, 1024, 768}, frame,
-                              host::ScaleMode::Sharp);
+    raster::scale_frame(expected, expected.bounds(), frame, raster::ScaleMode::Sharp);
     ASSERT_TRUE(settle(*h_, [&] {
         h_->present_exclusive(w, frame);
         s = shot();
@@ -513,8 +509,10 @@ TEST_F(GpuPathOnXvfb, TheRendererScalesTheFrameWithTheSharpLook) {
     };
     const auto expected = [](const raster::Surface& f) {
         std::vector<std::uint32_t> px(1024 * 768);
-        host::detail::scale_frame(reinterpret_cast<std::uint8_t*>(px.data()), 1024 * 4,
-                                  host::detail::fit_frame(f.width(), f.height(), 1024, 768), f);
+        raster::Surface out =
+            raster::Surface::view(reinterpret_cast<std::uint8_t*>(px.data()), 1024, 768, 1024 * 4,
+                                  raster::PixelFormat::Xrgb8888);
+        raster::scale_frame(out, raster::fit(f.width(), f.height(), 1024, 768), f);
         return px;
     };
     const auto channel_gap = [](std::uint32_t a, std::uint32_t b) {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "host/refresh.h"
-#include "pixels.h"
+#include "raster/blit.h"
 
 namespace host {
 
@@ -129,13 +129,13 @@ struct ScriptedHost::State {
         Window& w = windows.at(id);
         w.info.last_shown.assign(rects.begin(), rects.end());
         for (const raster::Rect& r : rects)
-            detail::copy_rect(w.screen, w.framebuffer, r);
+            raster::blit(w.screen, r.x, r.y, w.framebuffer, r, raster::Rop::SrcCopy);
         ++w.info.present_count;
     }
 
     void resize(Window& w, int width, int height) {
-        w.framebuffer = detail::resized_copy(w.framebuffer, width, height);
-        w.screen = detail::resized_copy(w.screen, width, height);
+        w.framebuffer = raster::resized(w.framebuffer, width, height);
+        w.screen = raster::resized(w.screen, width, height);
         w.info.w = width;
         w.info.h = height;
         if (w.info.exclusive)
@@ -385,7 +385,7 @@ void ScriptedHost::present_exclusive(WindowId window, const raster::Surface& fra
     State::Window* w = s_->find(window);
     if (!w || !w->info.exclusive)
         return;
-    s_->last_frame = detail::deep_copy(frame);
+    s_->last_frame = raster::convert(frame, frame.format());
     ++s_->exclusive_frames;
     move_clock(s_->pending.clock().refresh_after(s_->now));
 }

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "host/scale.h"
+#include "raster/scale.h"
 #include "raster/surface.h"
 
 namespace host::sdl {
@@ -24,6 +24,6 @@ bool scales_on_gpu(const RendererFacts& renderer);
 // The whole factor a w x h frame is first enlarged by, nearest neighbour, before it is scaled
 // linearly onto fit, which keeps the sharp look at a factor that is not whole; 0 when fit is a
 // whole factor or the mode is Nearest, drawn nearest neighbour straight away.
-int gpu_prescale(int w, int h, const raster::Rect& fit, ScaleMode mode);
+int gpu_prescale(int w, int h, const raster::Rect& fit, raster::ScaleMode mode);
 
 } // namespace host::sdl

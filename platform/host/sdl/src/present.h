@@ -11,7 +11,6 @@
 #include <memory>
 #include <span>
 
-#include "host/scale.h"
 #include "host/sdl.h"
 #include "raster/surface.h"
 
@@ -37,7 +36,7 @@ class Presenter {
     // Exclusive mode: one frame (any raster format) shown over the whole window, scaled with
     // `mode`, the aspect kept, centred on black. `afresh`: what surrounds the frame was lost (the
     // mode just began, or the window was exposed) and is drawn again.
-    virtual void show_frame(const raster::Surface& frame, ScaleMode mode, bool afresh) = 0;
+    virtual void show_frame(const raster::Surface& frame, raster::ScaleMode mode, bool afresh) = 0;
     // The mode ends: what the frames needed goes, and a framebuffer the frames overwrote is
     // black again (the program repaints it).
     virtual void end_frames() = 0;

@@ -20,12 +20,12 @@ class GpuPresenter final : public TexturePresenter {
     // The frame goes up at its own size and the renderer scales it: nearest neighbour at a whole
     // factor, else nearest to the whole factor above and linearly down to the fit, so that the
     // pixels stay sharp blocks with only their edges blended.
-    void show_frame(const raster::Surface& frame, ScaleMode mode, bool afresh) override {
+    void show_frame(const raster::Surface& frame, raster::ScaleMode mode, bool afresh) override {
         if (afresh)
             frames_begin();
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        const Rect fit = detail::fit_frame(frame.width(), frame.height(), ow, oh, mode);
+        const Rect fit = raster::fit(frame.width(), frame.height(), ow, oh, mode);
         // Widened here as the scaler widens it (a GPU's 565 texture rounds some channels one
         // lower), and a colour table looked up, by the raster core. The screenshot key saves it.
         if (rgb_.width() != frame.width() || rgb_.height() != frame.height())
@@ -91,8 +91,8 @@ bool scales_on_gpu(const RendererFacts& r) {
     return !has("llvmpipe") && !has("softpipe") && !has("swrast") && !has("software");
 }
 
-int gpu_prescale(int w, int h, const Rect& fit, ScaleMode mode) {
-    if (w <= 0 || h <= 0 || fit.empty() || mode == ScaleMode::Nearest ||
+int gpu_prescale(int w, int h, const Rect& fit, raster::ScaleMode mode) {
+    if (w <= 0 || h <= 0 || fit.empty() || mode == raster::ScaleMode::Nearest ||
         (fit.w % w == 0 && fit.h % h == 0))
         return 0;
     return std::max({1, (fit.w + w - 1) / w, (fit.h + h - 1) / h});

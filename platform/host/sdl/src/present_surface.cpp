@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "pixels.h"
 #include "present.h"
 #include "raster/blit.h"
+#include "raster/scale.h"
 
 namespace host::sdl {
 namespace {
@@ -64,7 +64,7 @@ class SurfacePresenter final : public Presenter {
     Resize resize(int w, int h) override {
         if (w <= 0 || h <= 0)
             return Resize::Unchanged;
-        raster::Surface kept = detail::resized_copy(framebuffer_, w, h);
+        raster::Surface kept = raster::resized(framebuffer_, w, h);
         if (kept.empty())
             return Resize::Unchanged;
         if (!attach()) {
@@ -73,7 +73,7 @@ class SurfacePresenter final : public Presenter {
             framebuffer_ = std::move(kept);
             return Resize::Failed;
         }
-        detail::copy_rect(framebuffer_, kept, kept.bounds());
+        raster::blit(framebuffer_, 0, 0, kept, kept.bounds(), raster::Rop::SrcCopy);
         return Resize::Done;
     }
 
@@ -83,7 +83,7 @@ class SurfacePresenter final : public Presenter {
         SDL_Surface* s = pixels_->surface();
         rects_.clear();
         for (const Rect& pr : rects) {
-            const Rect r = detail::clip(pr, s->w, s->h);
+            const Rect r = raster::intersect(pr, {0, 0, s->w, s->h});
             if (r.empty())
                 continue;
             if (!view_) {
@@ -103,11 +103,11 @@ class SurfacePresenter final : public Presenter {
             pixels_->send(rects_.data(), int(rects_.size()));
     }
 
-    void show_frame(const raster::Surface& frame, ScaleMode mode, bool afresh) override {
+    void show_frame(const raster::Surface& frame, raster::ScaleMode mode, bool afresh) override {
         if (!pixels_)
             return;
         SDL_Surface* s = pixels_->surface();
-        const Rect fit = detail::fit_frame(frame.width(), frame.height(), s->w, s->h, mode);
+        const Rect fit = raster::fit(frame.width(), frame.height(), s->w, s->h, mode);
         const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
         const bool direct = s->format->format == SDL_PIXELFORMAT_RGB888;
         afresh = afresh || fit.w != frame_w_ || fit.h != frame_h_;
@@ -116,19 +116,22 @@ class SurfacePresenter final : public Presenter {
         rects_.assign(1, sdl_rect(fit));
         if (direct) {
             // The surface keeps what the last frame wrote: only what changed is written again.
-            const auto& written = scaler_.scale(static_cast<std::uint8_t*>(s->pixels),
-                                                std::size_t(s->pitch), fit, frame, mode, !afresh);
+            raster::Surface out =
+                raster::Surface::view(static_cast<std::uint8_t*>(s->pixels), s->w, s->h,
+                                      std::size_t(s->pitch), raster::PixelFormat::Xrgb8888);
+            const auto& written = scaler_.scale(out, fit, frame, mode, !afresh);
             rects_.clear();
             for (const Rect& r : written)
                 rects_.push_back(sdl_rect(r));
         } else {
-            staging_.resize(std::size_t(fit.w) * std::size_t(fit.h) * 4);
-            scaler_.scale(staging_.data(), std::size_t(fit.w) * 4, {0, 0, fit.w, fit.h}, frame,
-                          mode);
+            if (staging_.width() != fit.w || staging_.height() != fit.h)
+                staging_ = raster::Surface::create(fit.w, fit.h, raster::PixelFormat::Xrgb8888);
+            scaler_.scale(staging_, staging_.bounds(), frame, mode);
             auto* dst = static_cast<std::uint8_t*>(s->pixels) + std::size_t(fit.y) * s->pitch +
                         std::size_t(fit.x) * s->format->BytesPerPixel;
-            SDL_ConvertPixels(fit.w, fit.h, SDL_PIXELFORMAT_RGB888, staging_.data(), fit.w * 4,
-                              s->format->format, dst, s->pitch);
+            if (!staging_.empty())
+                SDL_ConvertPixels(fit.w, fit.h, SDL_PIXELFORMAT_RGB888, staging_.data(),
+                                  int(staging_.stride()), s->format->format, dst, s->pitch);
         }
         if (locked)
             SDL_UnlockSurface(s);
@@ -158,8 +161,8 @@ class SurfacePresenter final : public Presenter {
     raster::Surface framebuffer_;
     bool view_ = false;
     std::vector<SDL_Rect> rects_;
-    std::vector<std::uint8_t> staging_;
-    detail::FrameScaler scaler_;
+    raster::Surface staging_; // a frame scaled, for a surface of another format
+    raster::FrameScaler scaler_;
     int frame_w_ = 0, frame_h_ = 0; // where the last frame went
 };
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "raster/blit.h"
+
 namespace host::sdl {
 
 using raster::Rect;
@@ -44,7 +46,7 @@ bool TexturePresenter::make_texture() {
 Presenter::Resize TexturePresenter::resize(int w, int h) {
     if (w <= 0 || h <= 0 || (w == framebuffer_.width() && h == framebuffer_.height()))
         return Resize::Unchanged;
-    raster::Surface kept = detail::resized_copy(framebuffer_, w, h);
+    raster::Surface kept = raster::resized(framebuffer_, w, h);
     if (kept.empty())
         return Resize::Unchanged;
     framebuffer_ = std::move(kept);
@@ -91,16 +93,17 @@ void TexturePresenter::destroy_frame_textures() {
     }
 }
 
-void TexturePresenter::show_frame(const raster::Surface& frame, ScaleMode mode, bool afresh) {
+void TexturePresenter::show_frame(const raster::Surface& frame, raster::ScaleMode mode,
+                                  bool afresh) {
     if (afresh)
         frames_begin();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const Rect fit = detail::fit_frame(frame.width(), frame.height(), ow, oh, mode);
+    const Rect fit = raster::fit(frame.width(), frame.height(), ow, oh, mode);
     // The renderer copies whole factors and nearest neighbour itself; other factors are scaled
     // here, into a texture of the screen's size.
-    const bool here =
-        mode != ScaleMode::Nearest && (fit.w % frame.width() != 0 || fit.h % frame.height() != 0);
+    const bool here = mode != raster::ScaleMode::Nearest &&
+                      (fit.w % frame.width() != 0 || fit.h % frame.height() != 0);
     const int tw = here ? fit.w : frame.width(), th = here ? fit.h : frame.height();
     SDL_Texture* texture = frame_texture(tw, th);
     if (!texture)
@@ -109,8 +112,9 @@ void TexturePresenter::show_frame(const raster::Surface& frame, ScaleMode mode, 
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
         return;
-    scaler_.scale(static_cast<std::uint8_t*>(pixels), std::size_t(pitch), {0, 0, tw, th}, frame,
-                  mode);
+    raster::Surface out = raster::Surface::view(static_cast<std::uint8_t*>(pixels), tw, th,
+                                                std::size_t(pitch), raster::PixelFormat::Xrgb8888);
+    scaler_.scale(out, out.bounds(), frame, mode);
     SDL_UnlockTexture(texture);
     const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

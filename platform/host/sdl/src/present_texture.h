@@ -4,8 +4,8 @@
 
 #include <SDL.h>
 
-#include "pixels.h"
 #include "present.h"
+#include "raster/scale.h"
 
 namespace host::sdl {
 
@@ -19,7 +19,7 @@ class TexturePresenter : public Presenter {
     raster::Surface& framebuffer() override { return framebuffer_; }
     Resize resize(int w, int h) override;
     void show(std::span<const raster::Rect> rects) override;
-    void show_frame(const raster::Surface& frame, ScaleMode mode, bool afresh) override;
+    void show_frame(const raster::Surface& frame, raster::ScaleMode mode, bool afresh) override;
     void end_frames() override;
     const raster::Surface& last_frame() const override { return scaler_.last_frame(); }
 
@@ -41,7 +41,7 @@ class TexturePresenter : public Presenter {
     raster::Surface framebuffer_;
     SDL_Texture* texture_ = nullptr; // the framebuffer's copy
     bool vsync_ = false;
-    detail::FrameScaler scaler_;
+    raster::FrameScaler scaler_;
 };
 
 } // namespace host::sdl

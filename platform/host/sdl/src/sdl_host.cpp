@@ -19,8 +19,8 @@
 #include "host/refresh.h"
 #include "host/screenshot.h"
 #include "host/sdl.h"
-#include "pixels.h"
 #include "present.h"
+#include "raster/blit.h"
 #include "wait.h"
 #include "x11_parts.h"
 
@@ -427,7 +427,8 @@ class SdlHost final : public Host {
             auto rendered = sdl::make_texture_presenter(w.sdl, nw, nh);
             if (!rendered)
                 return false;
-            detail::copy_rect(rendered->framebuffer(), w.view->framebuffer(), {0, 0, nw, nh});
+            raster::blit(rendered->framebuffer(), 0, 0, w.view->framebuffer(), {0, 0, nw, nh},
+                         raster::Rop::SrcCopy);
             w.view = std::move(rendered);
             break;
         }

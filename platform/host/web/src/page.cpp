@@ -21,7 +21,9 @@ PageSettings page_settings() {
     std::vector<int> frames(4096);
     const int n = starfall_settings(f, 6, frames.data(), int(frames.size()));
     PageSettings s;
-    s.scale = f[0] == 1 ? ScaleMode::Whole : f[0] == 2 ? ScaleMode::Nearest : ScaleMode::Sharp;
+    s.scale = f[0] == 1   ? raster::ScaleMode::Whole
+              : f[0] == 2 ? raster::ScaleMode::Nearest
+                          : raster::ScaleMode::Sharp;
     s.film = f[1] != 0;
     s.film_settings.seed = std::uint32_t(f[2]);
     s.film_settings.fps = std::max(f[3], 1);

@@ -12,7 +12,8 @@
 #include "canvas.h"
 #include "host/refresh.h"
 #include "host/web.h"
-#include "pixels.h"
+#include "raster/blit.h"
+#include "raster/scale.h"
 
 extern "C" {
 // web_host.js. The waits return to the browser until they are woken (Asyncify imports).
@@ -47,7 +48,7 @@ constexpr int kRefreshHz = 60;
 
 class WebHost final : public Host {
   public:
-    explicit WebHost(ScaleMode scale)
+    explicit WebHost(raster::ScaleMode scale)
         : scale_(scale),
           pending_(kRefreshHz, now_ms(), [this](WindowId id, std::span<const Rect> rects) {
               show(windows_.at(id), rects);
@@ -134,8 +135,8 @@ class WebHost final : public Host {
         if (!win || !win->exclusive)
             return;
         if (win->shown && !frame.empty()) {
-            const Rect fit = detail::fit_frame(frame.width(), frame.height(), canvas_.width(),
-                                               canvas_.height(), scale_);
+            const Rect fit = raster::fit(frame.width(), frame.height(), canvas_.width(),
+                                         canvas_.height(), scale_);
             const bool kept = fit == fit_ && screen_.width() == canvas_.width() &&
                               screen_.height() == canvas_.height();
             if (!kept) {
@@ -146,8 +147,7 @@ class WebHost final : public Host {
                 fit_ = fit;
             }
             if (!screen_.empty())
-                for (const Rect& r :
-                     scaler_.scale(screen_.data(), screen_.stride(), fit, frame, scale_, kept))
+                for (const Rect& r : scaler_.scale(screen_, fit, frame, scale_, kept))
                     canvas_.put(screen_, r, r.x, r.y);
         }
         // Paced by the display: the browser shows it at its next frame.
@@ -217,7 +217,7 @@ class WebHost final : public Host {
         w.x = w.y = 0;
         if (w.framebuffer.width() == canvas_.width() && w.framebuffer.height() == canvas_.height())
             return;
-        w.framebuffer = detail::resized_copy(w.framebuffer, canvas_.width(), canvas_.height());
+        w.framebuffer = raster::resized(w.framebuffer, canvas_.width(), canvas_.height());
         queued_.push_back(resized_event(id, w));
     }
 
@@ -241,7 +241,7 @@ class WebHost final : public Host {
             if (covered || win.exclusive) {
                 win.x = win.y = 0;
                 win.framebuffer =
-                    detail::resized_copy(win.framebuffer, canvas_.width(), canvas_.height());
+                    raster::resized(win.framebuffer, canvas_.width(), canvas_.height());
                 followed.push_back(id);
             }
             if (!win.exclusive)
@@ -313,7 +313,7 @@ class WebHost final : public Host {
         return false;
     }
 
-    ScaleMode scale_;
+    raster::ScaleMode scale_;
     web::Canvas canvas_;
     std::map<WindowId, Window> windows_;
     PendingChanges pending_;
@@ -321,14 +321,14 @@ class WebHost final : public Host {
     std::vector<Event> queued_;
     int cursor_x_ = 0, cursor_y_ = 0;
     // Exclusive frames: scaled into the screen's pixels, then the changed parts to the canvas.
-    detail::FrameScaler scaler_;
+    raster::FrameScaler scaler_;
     Surface screen_;
     Rect fit_{};
 };
 
 } // namespace
 
-std::unique_ptr<Host> make_web_host(ScaleMode scale) {
+std::unique_ptr<Host> make_web_host(raster::ScaleMode scale) {
     return std::make_unique<WebHost>(scale);
 }
 

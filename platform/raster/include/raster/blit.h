@@ -30,6 +30,10 @@ void blit_keyed(Surface& dst, int dx, int dy, const Surface& src, Rect src_rect,
 // Sets every pixel of rect to the raw value pixel.
 void fill(Surface& dst, Rect rect, std::uint32_t pixel);
 
+// A w x h surface of src's format and colour table holding the pixels of src that fit, the rest
+// zero: a window's pixels after its size changed.
+Surface resized(const Surface& src, int w, int h);
+
 // A converted copy of a whole surface in another format (an indexed target gets src's table
 // when src is indexed, else a 3-3-2 colour cube).
 Surface convert(const Surface& src, PixelFormat format);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/scale.h"
+#include "raster/scale.h"
 #include "startup/program.h"
 
 namespace startup {
@@ -39,7 +39,7 @@ struct Options {
     std::optional<std::uint64_t> window_id; // --window-id: an existing X window
 
     // --scale: how an exclusive mode's frames are scaled onto the screen, shown or recorded.
-    host::ScaleMode scale = host::ScaleMode::Sharp;
+    raster::ScaleMode scale = raster::ScaleMode::Sharp;
 
     // The recorder: the program runs on a virtual clock, unseen, and its screen is written as an
     // animated PNG (or a numbered PNG series when record ends in '/').

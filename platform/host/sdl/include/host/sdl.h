@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/scale.h"
+#include "raster/scale.h"
 
 namespace host {
 
@@ -37,7 +37,8 @@ struct SdlConfig {
     int window_w = 1024, window_h = 768; // Placement::Window
     std::uint64_t existing_window = 0;   // Placement::ExistingWindow
     std::string title;                   // Placement::Window: the windows' title
-    ScaleMode scale = ScaleMode::Sharp;  // how exclusive frames are scaled onto the screen
+    raster::ScaleMode scale =
+        raster::ScaleMode::Sharp; // how exclusive frames are scaled onto the screen
     // The program shows its screen through the exclusive mode: only then is a GPU looked for
     // (opening one costs a window program start-up time and buys it nothing).
     bool exclusive_frames = false;

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/scale.h"
+#include "raster/scale.h"
 #include "raster/surface.h"
 
 namespace host {
 
 // The host of a page's canvas; its screen is the canvas's size in device pixels when it is made,
 // and follows the canvas when the page resizes it.
-std::unique_ptr<Host> make_web_host(ScaleMode scale);
+std::unique_ptr<Host> make_web_host(raster::ScaleMode scale);
 
 namespace web {
 
@@ -33,7 +33,7 @@ struct Film {
 };
 
 struct PageSettings {
-    ScaleMode scale = ScaleMode::Sharp;
+    raster::ScaleMode scale = raster::ScaleMode::Sharp;
     bool film = false;
     Film film_settings;
 };

@@ -11,14 +11,18 @@
 #include <vector>
 
 #include "common/ratio.h"
-#include "pixels.h"
 #include "raster/blit.h"
+#include "raster/scale.h"
 #include "raster/surface.h"
 
 namespace {
 
-using host::ScaleMode;
-using host::detail::FrameScaler;
+using raster::FrameScaler;
+using raster::ScaleMode;
+
+raster::Surface screen(int w, int h) {
+    return raster::Surface::create(w, h, raster::PixelFormat::Xrgb8888);
+}
 
 raster::Surface frame(int w, int h) {
     std::mt19937 rng(7);
@@ -32,17 +36,11 @@ raster::Surface frame(int w, int h) {
 // Ours: 640 x 480 onto w x h in `mode`; the baseline: w/k x h/k onto w x h by the whole factor k.
 void compare(benchmark::State& state, int w, int h, int k, ScaleMode mode) {
     const raster::Surface ours_frame = frame(640, 480), base_frame = frame(w / k, h / k);
-    const std::size_t pitch = std::size_t(w) * 4;
-    std::vector<std::uint8_t> a(pitch * std::size_t(h)), b(a.size());
+    raster::Surface a = screen(w, h), b = screen(w, h);
     FrameScaler ours, base;
     bench::compare(
-        state, 5,
-        [&] {
-            ours.scale(a.data(), pitch, {0, 0, w, h}, ours_frame, mode);
-        },
-        [&] {
-            base.scale(b.data(), pitch, {0, 0, w, h}, base_frame, ScaleMode::Whole);
-        });
+        state, 5, [&] { ours.scale(a, a.bounds(), ours_frame, mode); },
+        [&] { base.scale(b, b.bounds(), base_frame, ScaleMode::Whole); });
 }
 
 void Sharp_1024x768_vs_Whole(benchmark::State& state) {
@@ -78,20 +76,19 @@ void sprites_at(raster::Surface& f, const raster::Surface& sky, int t) {
 void changed_only(benchmark::State& state, int w, int h) {
     const raster::Surface sky = frame(640, 480);
     raster::Surface f = raster::convert(sky, raster::PixelFormat::Rgb565);
-    const raster::Rect fit = host::detail::fit_frame(640, 480, w, h);
-    const std::size_t pitch = std::size_t(w) * 4;
-    std::vector<std::uint8_t> a(pitch * std::size_t(h)), b(a.size());
+    const raster::Rect fit = raster::fit(640, 480, w, h);
+    raster::Surface a = screen(w, h), b = screen(w, h);
     FrameScaler ours, base;
     int t = 0;
     bench::compare(
         state, 5,
         [&] {
             sprites_at(f, sky, ++t);
-            ours.scale(a.data(), pitch, fit, f, ScaleMode::Sharp, true);
+            ours.scale(a, fit, f, ScaleMode::Sharp, true);
         },
         [&] {
             sprites_at(f, sky, ++t);
-            base.scale(b.data(), pitch, fit, f, ScaleMode::Sharp, false);
+            base.scale(b, fit, f, ScaleMode::Sharp, false);
         });
 }
 

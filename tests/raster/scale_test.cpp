@@ -1,7 +1,6 @@
-// The host's own pixel helpers: where exclusive frames go, how they are scaled, how pending
-// rectangles are merged.
+// Frames shown on screens of other sizes: where they go and how they are scaled.
 
-#include "pixels.h"
+#include "raster/scale.h"
 
 #include "raster/blit.h"
 
@@ -16,11 +15,35 @@
 
 namespace {
 
-using host::ScaleMode;
-using host::detail::fit_frame;
-using host::detail::FrameScaler;
-using host::detail::scale_frame;
+using raster::FrameScaler;
 using raster::Rect;
+using raster::scale_frame;
+using raster::ScaleMode;
+using raster::Surface;
+
+// A screen of XRGB8888 pixels, each `fill`.
+Surface screen(int w, int h, std::uint32_t fill = 0) {
+    Surface s = Surface::create(w, h, raster::PixelFormat::Xrgb8888);
+    raster::fill(s, s.bounds(), fill);
+    return s;
+}
+
+std::uint32_t word(const Surface& s, int x, int y) {
+    std::uint32_t v = 0;
+    EXPECT_TRUE(raster::get_pixel(s, x, y, v));
+    return v;
+}
+
+bool same(const Surface& a, const Surface& b) {
+    if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format())
+        return false;
+    const std::size_t bytes =
+        std::size_t(a.width()) * std::size_t(raster::bits_per_pixel(a.format())) / 8;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), bytes) != 0)
+            return false;
+    return true;
+}
 
 struct FitCase {
     int w, h, sw, sh;
@@ -32,7 +55,7 @@ class FitFrame : public testing::TestWithParam<FitCase> {};
 
 TEST_P(FitFrame, KeepsAspectAndCentres) {
     const FitCase& c = GetParam();
-    EXPECT_EQ(fit_frame(c.w, c.h, c.sw, c.sh, c.mode), c.expected);
+    EXPECT_EQ(raster::fit(c.w, c.h, c.sw, c.sh, c.mode), c.expected);
 }
 
 constexpr ScaleMode kSharp = ScaleMode::Sharp, kWhole = ScaleMode::Whole,
@@ -58,27 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{640, 480, 1920, 1200, kNearest, {320, 120, 1280, 960}},
                     FitCase{0, 480, 1024, 768, kSharp, {}}));
 
-std::uint32_t word(const std::vector<std::uint8_t>& px, std::size_t pitch, int x, int y) {
-    std::uint32_t v;
-    std::memcpy(&v, px.data() + std::size_t(y) * pitch + std::size_t(x) * 4, 4);
-    return v;
-}
-
 TEST(ScaleFrame, Expands565ByRepeatingHighBitsInSharpBlocks) {
     raster::Surface frame = raster::Surface::create(2, 2, raster::PixelFormat::Rgb565);
     raster::set_pixel(frame, 0, 0, 0xF800);
     raster::set_pixel(frame, 1, 0, 0x07E0);
     raster::set_pixel(frame, 0, 1, 0x001F);
     raster::set_pixel(frame, 1, 1, 0x8410);
-    const std::size_t pitch = 6 * 4;
-    std::vector<std::uint8_t> out(pitch * 6, 0xAA);
-    scale_frame(out.data(), pitch, {1, 1, 4, 4}, frame);
+    Surface out = screen(6, 6, 0xAAAAAA);
+    scale_frame(out, {1, 1, 4, 4}, frame);
     const std::uint32_t expected[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0x848284}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(word(out, pitch, 1 + x, 1 + y), expected[y / 2][x / 2]) << x << "," << y;
-    EXPECT_EQ(word(out, pitch, 0, 0), 0xAAAAAAAAu) << "outside the rectangle stays";
-    EXPECT_EQ(word(out, pitch, 5, 5), 0xAAAAAAAAu);
+            EXPECT_EQ(word(out, 1 + x, 1 + y), expected[y / 2][x / 2]) << x << "," << y;
+    EXPECT_EQ(word(out, 0, 0), 0xAAAAAAu) << "outside the rectangle stays";
+    EXPECT_EQ(word(out, 5, 5), 0xAAAAAAu);
 }
 
 TEST(ScaleFrame, IndexedFramesGoThroughTheirColourTable) {
@@ -87,10 +103,10 @@ TEST(ScaleFrame, IndexedFramesGoThroughTheirColourTable) {
     frame.set_palette(table);
     raster::set_pixel(frame, 0, 0, 1);
     raster::set_pixel(frame, 1, 0, 0);
-    std::vector<std::uint8_t> out(2 * 4);
-    scale_frame(out.data(), 8, {0, 0, 2, 1}, frame);
-    EXPECT_EQ(word(out, 8, 0, 0), 0xC86432u);
-    EXPECT_EQ(word(out, 8, 1, 0), 0x010203u);
+    Surface out = screen(2, 1);
+    scale_frame(out, out.bounds(), frame);
+    EXPECT_EQ(word(out, 0, 0), 0xC86432u);
+    EXPECT_EQ(word(out, 1, 0), 0x010203u);
 }
 
 std::string mode_name(ScaleMode m) {
@@ -111,17 +127,16 @@ raster::Surface lines(bool columns, int phase) {
 // far enough apart that each lights a run of screen pixels of its own.
 std::vector<double> coverage(const Rect& fit, ScaleMode mode, bool columns) {
     std::vector<double> weight(columns ? 640 : 480, -1);
-    const std::size_t pitch = std::size_t(fit.w) * 4;
-    std::vector<std::uint8_t> out(pitch * std::size_t(fit.h));
+    Surface out = screen(fit.w, fit.h);
     FrameScaler scaler;
     for (int phase = 0; phase < 8; ++phase) {
-        scaler.scale(out.data(), pitch, {0, 0, fit.w, fit.h}, lines(columns, phase), mode);
+        scaler.scale(out, out.bounds(), lines(columns, phase), mode);
         const int n = columns ? fit.w : fit.h;
         int line = phase;
         double sum = 0;
         for (int i = 0; i <= n; ++i) {
             const int x = columns ? i : fit.w / 2, y = columns ? fit.h / 2 : i;
-            const std::uint32_t green = i < n ? (word(out, pitch, x, y) >> 8) & 0xFF : 0;
+            const std::uint32_t green = i < n ? (word(out, x, y) >> 8) & 0xFF : 0;
             if (green) {
                 sum += green / 255.0;
             } else if (sum > 0) {
@@ -146,7 +161,7 @@ class Coverage : public testing::TestWithParam<CoverageCase> {};
 
 TEST_P(Coverage, EverySourceColumnAndRowWeighsTheSame) {
     const CoverageCase& c = GetParam();
-    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
+    const Rect fit = raster::fit(640, 480, c.sw, c.sh, c.mode);
     for (const bool columns : {true, false}) {
         const std::vector<double> w = coverage(fit, c.mode, columns);
         const auto [lo, hi] = std::minmax_element(w.begin(), w.end());
@@ -185,23 +200,22 @@ class Screen : public testing::TestWithParam<ScreenCase> {};
 // frame's aspect, and nothing around it is touched.
 TEST_P(Screen, AFlatFrameFillsACentredRectangleOfItsAspect) {
     const ScreenCase& c = GetParam();
-    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
+    const Rect fit = raster::fit(640, 480, c.sw, c.sh, c.mode);
     EXPECT_LE(std::abs(fit.x - (c.sw - fit.x - fit.w)), 1);
     EXPECT_LE(std::abs(fit.y - (c.sh - fit.y - fit.h)), 1);
     EXPECT_LE(std::abs(fit.w * 480 - fit.h * 640), 640) << "within a screen pixel of 4:3";
     raster::Surface frame = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
     raster::fill(frame, frame.bounds(), 0x5AEB);
     const std::uint32_t colour = 0x5A5D5A; // 0x5AEB expanded
-    const std::size_t pitch = std::size_t(c.sw) * 4;
-    std::vector<std::uint8_t> out(pitch * std::size_t(c.sh), 0xAA);
-    scale_frame(out.data(), pitch, fit, frame, c.mode);
+    Surface out = screen(c.sw, c.sh, 0xAAAAAA);
+    scale_frame(out, fit, frame, c.mode);
     std::size_t wrong_inside = 0, touched_outside = 0;
     for (int y = 0; y < c.sh; ++y)
         for (int x = 0; x < c.sw; ++x) {
             const bool inside = x >= fit.x && x < fit.x + fit.w && y >= fit.y && y < fit.y + fit.h;
-            const std::uint32_t v = word(out, pitch, x, y);
+            const std::uint32_t v = word(out, x, y);
             wrong_inside += inside && v != colour;
-            touched_outside += !inside && v != 0xAAAAAAAA;
+            touched_outside += !inside && v != 0xAAAAAA;
         }
     EXPECT_EQ(wrong_inside, 0u);
     EXPECT_EQ(touched_outside, 0u);
@@ -245,17 +259,16 @@ class WholeFactor : public testing::TestWithParam<WholeCase> {};
 
 TEST_P(WholeFactor, GivesExactBlocksInEveryMode) {
     const WholeCase& c = GetParam();
-    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
+    const Rect fit = raster::fit(640, 480, c.sw, c.sh, c.mode);
     ASSERT_EQ(fit, c.expected);
     const raster::Surface frame = random_frame(5);
-    const std::size_t pitch = std::size_t(fit.w) * 4;
-    std::vector<std::uint8_t> out(pitch * std::size_t(fit.h));
-    scale_frame(out.data(), pitch, {0, 0, fit.w, fit.h}, frame, c.mode);
+    Surface out = screen(fit.w, fit.h);
+    scale_frame(out, out.bounds(), frame, c.mode);
     const int k = fit.w / 640;
     std::size_t wrong = 0;
     for (int y = 0; y < fit.h; ++y)
         for (int x = 0; x < fit.w; ++x)
-            wrong += word(out, pitch, x, y) != expanded(frame, x / k, y / k);
+            wrong += word(out, x, y) != expanded(frame, x / k, y / k);
     EXPECT_EQ(wrong, 0u);
 }
 
@@ -287,12 +300,11 @@ TEST(ScaleFrame, SharpBlendsOnlyWhereASourceEdgeFallsInsideAScreenPixel) {
     raster::set_pixel(frame, 0, 0, 0xFF0000);
     raster::set_pixel(frame, 1, 0, 0x00FF00);
     raster::set_pixel(frame, 2, 0, 0x0000FF);
-    std::vector<std::uint8_t> out(5 * 4);
-    scale_frame(out.data(), 5 * 4, {0, 0, 5, 1}, frame);
+    Surface out = screen(5, 1);
+    scale_frame(out, out.bounds(), frame);
     const std::uint32_t expected[5] = {0xFF0000, 0xAA5500, 0x00FF00, 0x0055AA, 0x0000FF};
     for (int x = 0; x < 5; ++x)
-        EXPECT_TRUE(near(word(out, 20, x, 0), expected[x]))
-            << x << ": " << std::hex << word(out, 20, x, 0);
+        EXPECT_TRUE(near(word(out, x, 0), expected[x])) << x << ": " << std::hex << word(out, x, 0);
 }
 
 TEST(ScaleFrame, BelowOneEachScreenPixelIsTheAverageOfWhatItCovers) {
@@ -303,10 +315,10 @@ TEST(ScaleFrame, BelowOneEachScreenPixelIsTheAverageOfWhatItCovers) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             raster::set_pixel(frame, x, y, px[y][x]);
-    std::vector<std::uint8_t> out(2 * 4);
-    scale_frame(out.data(), 8, {0, 0, 2, 1}, frame);
-    EXPECT_TRUE(near(word(out, 8, 0, 0), 0xBF0000)) << std::hex << word(out, 8, 0, 0);
-    EXPECT_TRUE(near(word(out, 8, 1, 0), 0x007F40)) << std::hex << word(out, 8, 1, 0);
+    Surface out = screen(2, 1);
+    scale_frame(out, out.bounds(), frame);
+    EXPECT_TRUE(near(word(out, 0, 0), 0xBF0000)) << std::hex << word(out, 0, 0);
+    EXPECT_TRUE(near(word(out, 1, 0), 0x007F40)) << std::hex << word(out, 1, 0);
 }
 
 TEST(FrameScaler, KeptWeightsAndRowsFollowTheFrameAndTheSizes) {
@@ -314,11 +326,10 @@ TEST(FrameScaler, KeptWeightsAndRowsFollowTheFrameAndTheSizes) {
     FrameScaler kept;
     for (const auto& [frame, w, h] : {std::tuple{&a, 1024, 768}, std::tuple{&b, 1024, 768},
                                       std::tuple{&a, 1600, 1200}, std::tuple{&b, 400, 300}}) {
-        const std::size_t pitch = std::size_t(w) * 4;
-        std::vector<std::uint8_t> once(pitch * std::size_t(h)), again(once.size());
-        scale_frame(once.data(), pitch, {0, 0, w, h}, *frame);
-        kept.scale(again.data(), pitch, {0, 0, w, h}, *frame);
-        EXPECT_TRUE(once == again) << w << "x" << h;
+        Surface once = screen(w, h), again = screen(w, h);
+        scale_frame(once, once.bounds(), *frame);
+        kept.scale(again, again.bounds(), *frame);
+        EXPECT_TRUE(same(once, again)) << w << "x" << h;
     }
 }
 
@@ -341,17 +352,14 @@ TEST(FrameScaler, FastKernelsGiveThePortablePixelsAndStayInTheirRectangle) {
                                    {645, 483},
                                    {400, 300}}) {
             const raster::Surface frame = random_frame(std::uint32_t(w), format);
-            const std::size_t pitch = std::size_t(w + 9) * 4;
-            std::vector<std::uint8_t> fast(pitch * std::size_t(h + 1), 0xAA), portable(fast);
-            FrameScaler(FrameScaler::Kernels::Fastest)
-                .scale(fast.data(), pitch, {1, 0, w, h}, frame);
-            FrameScaler(FrameScaler::Kernels::Portable)
-                .scale(portable.data(), pitch, {1, 0, w, h}, frame);
-            EXPECT_TRUE(fast == portable) << w << "x" << h;
+            Surface fast = screen(w + 9, h + 1, 0xAAAAAA), portable = fast;
+            FrameScaler(FrameScaler::Kernels::Fastest).scale(fast, {1, 0, w, h}, frame);
+            FrameScaler(FrameScaler::Kernels::Portable).scale(portable, {1, 0, w, h}, frame);
+            EXPECT_TRUE(same(fast, portable)) << w << "x" << h;
             std::size_t outside = 0;
             for (int y = 0; y <= h; ++y)
                 for (int x = 0; x < w + 9; ++x)
-                    outside += (x < 1 || x > w || y == h) && word(fast, pitch, x, y) != 0xAAAAAAAA;
+                    outside += (x < 1 || x > w || y == h) && word(fast, x, y) != 0xAAAAAA;
             EXPECT_EQ(outside, 0u) << w << "x" << h;
         }
 }
@@ -359,11 +367,10 @@ TEST(FrameScaler, FastKernelsGiveThePortablePixelsAndStayInTheirRectangle) {
 TEST(ScaleFrame, Rgb565IsWidenedAsTheRasterCoreWidensIt) {
     const raster::Surface frame = random_frame(3, raster::PixelFormat::Rgb565);
     const raster::Surface wide = raster::convert(frame, raster::PixelFormat::Xrgb8888);
-    const std::size_t pitch = 1024 * 4;
-    std::vector<std::uint8_t> a(pitch * 768), b(a.size());
-    scale_frame(a.data(), pitch, {0, 0, 1024, 768}, frame);
-    scale_frame(b.data(), pitch, {0, 0, 1024, 768}, wide);
-    EXPECT_TRUE(a == b);
+    Surface a = screen(1024, 768), b = screen(1024, 768);
+    scale_frame(a, a.bounds(), frame);
+    scale_frame(b, b.bounds(), wide);
+    EXPECT_TRUE(same(a, b));
 }
 
 struct KeptCase {
@@ -377,17 +384,16 @@ class KeptScreen : public testing::TestWithParam<KeptCase> {};
 // scaled afresh would be.
 TEST_P(KeptScreen, IsWrittenOnlyWhereTheFrameChanged) {
     const KeptCase& c = GetParam();
-    const Rect fit = fit_frame(640, 480, c.sw, c.sh, c.mode);
-    const std::size_t pitch = std::size_t(c.sw) * 4;
-    std::vector<std::uint8_t> screen(pitch * std::size_t(c.sh)), fresh(screen.size());
+    const Rect fit = raster::fit(640, 480, c.sw, c.sh, c.mode);
+    Surface shown = screen(c.sw, c.sh), fresh = screen(c.sw, c.sh);
     const raster::Surface a = random_frame(8);
     raster::Surface b = raster::convert(a, raster::PixelFormat::Rgb565);
     raster::fill(b, {300, 200, 10, 6}, 0xF800);
     raster::set_pixel(b, 5, 470, 0x07E0);
     FrameScaler scaler;
-    EXPECT_EQ(scaler.scale(screen.data(), pitch, fit, a, c.mode, true), std::vector<Rect>{fit})
+    EXPECT_EQ(scaler.scale(shown, fit, a, c.mode, true), std::vector<Rect>{fit})
         << "the first frame is written whole";
-    const std::vector<Rect> written = scaler.scale(screen.data(), pitch, fit, b, c.mode, true);
+    const std::vector<Rect> written = scaler.scale(shown, fit, b, c.mode, true);
     std::int64_t area = 0;
     for (const Rect& r : written) {
         EXPECT_EQ(raster::intersect(r, fit), r);
@@ -395,14 +401,13 @@ TEST_P(KeptScreen, IsWrittenOnlyWhereTheFrameChanged) {
     }
     EXPECT_GT(area, 0);
     EXPECT_LT(area, std::int64_t(fit.w) * fit.h / 50);
-    scale_frame(fresh.data(), pitch, fit, b, c.mode);
-    EXPECT_TRUE(screen == fresh);
-    EXPECT_TRUE(scaler.scale(screen.data(), pitch, fit, b, c.mode, true).empty())
-        << "nothing changed";
-    std::vector<std::uint8_t> other(screen.size());
-    EXPECT_EQ(scaler.scale(other.data(), pitch, fit, b, c.mode, true), std::vector<Rect>{fit})
+    scale_frame(fresh, fit, b, c.mode);
+    EXPECT_TRUE(same(shown, fresh));
+    EXPECT_TRUE(scaler.scale(shown, fit, b, c.mode, true).empty()) << "nothing changed";
+    Surface other = screen(c.sw, c.sh);
+    EXPECT_EQ(scaler.scale(other, fit, b, c.mode, true), std::vector<Rect>{fit})
         << "another screen is written whole";
-    EXPECT_TRUE(other == fresh);
+    EXPECT_TRUE(same(other, fresh));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, KeptScreen,
@@ -414,5 +419,54 @@ INSTANTIATE_TEST_SUITE_P(Screens, KeptScreen,
                              return std::to_string(info.param.sw) + "x" +
                                     std::to_string(info.param.sh) + mode_name(info.param.mode);
                          });
+
+std::int64_t area(const std::vector<Rect>& rects) {
+    std::int64_t a = 0;
+    for (const Rect& r : rects)
+        a += std::int64_t(r.w) * r.h;
+    return a;
+}
+
+// A destination of another format takes the pixels as its own: at a whole factor a 565 frame
+// goes into a 565 screen unchanged, blended pixels as XRGB8888 would show them, converted; and a
+// kept screen is written again only where the frame changed, as in XRGB8888.
+TEST(FrameScaler, WritesADestinationOfAnotherFormatInItsOwnPixels) {
+    const raster::PixelFormat kRgb565 = raster::PixelFormat::Rgb565;
+    for (const auto& [sw, sh] : {std::pair{1920, 1080}, {1024, 768}}) {
+        SCOPED_TRACE(testing::Message() << sw << "x" << sh);
+        const Rect fit = raster::fit(640, 480, sw, sh);
+        raster::Surface frame = random_frame(4, kRgb565);
+        Surface wide = screen(sw, sh), narrow = Surface::create(sw, sh, kRgb565);
+        FrameScaler a, b;
+        a.scale(wide, fit, frame);
+        EXPECT_EQ(b.scale(narrow, fit, frame), std::vector<Rect>{fit});
+        EXPECT_TRUE(same(narrow, raster::convert(wide, kRgb565)));
+        if (fit.w == 1280) {
+            std::uint32_t shown = 0, own = 0;
+            raster::get_pixel(narrow, fit.x + 2 * 123 + 1, fit.y + 2 * 45, shown);
+            raster::get_pixel(frame, 123, 45, own);
+            EXPECT_EQ(shown, own);
+        }
+        raster::fill(frame, {100, 100, 8, 8}, 0xF800);
+        a.scale(wide, fit, frame, ScaleMode::Sharp, true);
+        const std::vector<Rect> written = b.scale(narrow, fit, frame, ScaleMode::Sharp, true);
+        EXPECT_GT(area(written), 0);
+        EXPECT_LT(area(written), std::int64_t(fit.w) * fit.h / 100);
+        EXPECT_TRUE(same(narrow, raster::convert(wide, kRgb565)));
+    }
+}
+
+TEST(FrameScaler, WritesNothingOutsideItsDestination) {
+    const raster::Surface frame = random_frame(6);
+    Surface out = screen(100, 80, 0xAAAAAA);
+    FrameScaler scaler;
+    for (const Rect& r :
+         {Rect{-1, 0, 50, 50}, Rect{60, 40, 50, 50}, Rect{0, 0, 0, 10}, Rect{0, 0, 101, 80}}) {
+        EXPECT_TRUE(scaler.scale(out, r, frame).empty()) << r.x << "," << r.y << " " << r.w;
+    }
+    EXPECT_TRUE(same(out, screen(100, 80, 0xAAAAAA)));
+    Surface indexed = Surface::create(100, 80, raster::PixelFormat::Index8);
+    EXPECT_TRUE(scaler.scale(indexed, indexed.bounds(), frame).empty());
+}
 
 } // namespace
