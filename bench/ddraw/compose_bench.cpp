@@ -17,16 +17,16 @@
 
 #include "common/ratio.h"
 #include "ddutil.h"
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 #include "raster/scale.h"
 #include "support/ddraw_setup.h"
 #include "win32/platform.h"
 
 namespace {
 
-// The program's objects as its set-up makes them, on the scripted host.
+// The program's objects as its set-up makes them, on the virtual-clock host.
 struct Scene {
-    win32::Platform run{std::make_unique<host::ScriptedHost>()};
+    win32::Platform run{std::make_unique<host::VirtualClockHost>()};
     IDirectDraw* dd = nullptr;
     IDirectDrawSurface* primary = nullptr;
     IDirectDrawSurface* back = nullptr;

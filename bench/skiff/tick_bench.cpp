@@ -1,5 +1,5 @@
 // One tick's own work of skiff (12 slots) or reel (10 slots) at 1920 x 1080 (or another size) on
-// the scripted host: the motion step, every slot's composed update, the teletype and the banner,
+// the virtual-clock host: the motion step, every slot's composed update, the teletype and the banner,
 // without handing anything to the display. Against memcpy of the bytes a tick writes, in the same
 // run.
 //
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include <host/scripted.h>
+#include <host/virtual_clock.h>
 #include <win32/platform.h>
 
 #include "common/report.h"
@@ -48,7 +48,7 @@ using View = support::WindowView<kSlots>;
 
 Window* g_window = nullptr;
 
-using WatchedHost = host::ScriptedHost;
+using WatchedHost = host::VirtualClockHost;
 
 // What a tick writes, averaged over a run of ticks: each drawn slot composes its update
 // rectangle from the background, lays the mask and the image (scaled while it breaks up) and
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         g_w = w;
         g_h = h;
     }
-    host::ScriptedConfig config;
+    host::VirtualClockConfig config;
     config.screen_width = g_w;
     config.screen_height = g_h;
     auto owned = std::make_unique<WatchedHost>(config);
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         std::printf("\n%s at %d x %d, %d slots, %.1f drawn per tick, %lld bytes written per tick\n",
                     kSlots == 12 ? "skiff" : "reel", g_w, g_h, kSlots, load.drawn,
                     static_cast<long long>(bytes));
-        std::printf("WinMain to the first painted frame on the scripted host: %.1f ms\n", start_ms);
+        std::printf("WinMain to the first painted frame on the virtual-clock host: %.1f ms\n", start_ms);
         if (tick > 0 && copy > 0)
             std::printf("tick %.2f us = %.2f%% of the 10 ms period (budget 1%%); tick / memcpy of "
                         "its bytes = %.1f\n",

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 #include "text/text.h"
 #include "win32.h"
 #include "win32/platform.h"
@@ -37,7 +37,7 @@ struct Setup {
         SelectObject(dc, bitmap);
         SetBkMode(dc, TRANSPARENT);
     }
-    win32::Platform run{std::make_unique<host::ScriptedHost>()};
+    win32::Platform run{std::make_unique<host::VirtualClockHost>()};
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
 };

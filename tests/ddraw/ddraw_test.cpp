@@ -1,4 +1,4 @@
-// The DirectDraw layer on the scripted host: modes, the flip chain, blits, locks, device
+// The DirectDraw layer on the virtual-clock host: modes, the flip chain, blits, locks, device
 // contexts, palettes, lost surfaces and their restore, reference counts and the testing session.
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <ddraw.h>
 
 #include "ddraw/testing.h"
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 #include "platform_run.h"
 #include "raster/surface.h"
 #include "support/ddraw_setup.h"
@@ -27,7 +27,7 @@ using ddraw_setup::blank_desc;
 class DDraw : public testing::Test {
   protected:
     void SetUp() override {
-        host_ = &test_run::begin<host::ScriptedHost>(platform_, config_);
+        host_ = &test_run::begin<host::VirtualClockHost>(platform_, config_);
         session_.emplace();
         wnd_ = ddraw_setup::plain_window("DDrawTest", "t", 320, 200);
         ASSERT_NE(wnd_, nullptr);
@@ -95,10 +95,10 @@ class DDraw : public testing::Test {
         s->Unlock(nullptr);
     }
 
-    host::ScriptedConfig config_;
+    host::VirtualClockConfig config_;
     std::optional<win32::Platform> platform_;
     std::optional<dt::Session> session_;
-    host::ScriptedHost* host_ = nullptr;
+    host::VirtualClockHost* host_ = nullptr;
     HWND wnd_ = nullptr;
     int baseline_ = 0;
     IDirectDraw* dd_ = nullptr;
@@ -478,7 +478,7 @@ TEST_F(DDraw, AnObjectOutlivingItsContextLeavesTheNextOneAlone) {
     EXPECT_EQ(session_->live_objects(), 2);
     IDirectDraw* old = std::exchange(dd_, nullptr);
 
-    host_ = &test_run::begin<host::ScriptedHost>(platform_, config_);
+    host_ = &test_run::begin<host::VirtualClockHost>(platform_, config_);
     dt::Session next;
     int heard = 0;
     win32::on_activation([&](HWND, bool) { ++heard; });

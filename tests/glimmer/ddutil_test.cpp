@@ -1,6 +1,6 @@
 // glimmer's utilities: palettes from resources, files and the 3-3-2 cube, colour matching on
 // surfaces of each depth, and copying bitmaps onto surfaces. They keep no state, so these run in
-// one process on a scripted platform per test.
+// one process on a platform on the virtual clock per test.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 #include "ddraw/testing.h"
 #include "ddutil.h"
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 #include "platform_run.h"
 #include "support/ddraw_setup.h"
 #include "win32/platform.h"
@@ -52,7 +52,7 @@ Entry cube(int i) {
 class DDUtil : public testing::Test {
   protected:
     void SetUp() override {
-        host_ = &test_run::begin<host::ScriptedHost>(platform_);
+        host_ = &test_run::begin<host::VirtualClockHost>(platform_);
         session_.emplace();
         wnd_ = ddraw_setup::plain_window("DDUtilTest", "t", 640, 480);
         ASSERT_EQ(ddraw_setup::open_exclusive(&dd_, wnd_, 640, 480, 16), DD_OK);
@@ -132,7 +132,7 @@ class DDUtil : public testing::Test {
 
     std::optional<win32::Platform> platform_;
     std::optional<dt::Session> session_;
-    host::ScriptedHost* host_ = nullptr;
+    host::VirtualClockHost* host_ = nullptr;
     HWND wnd_ = nullptr;
     IDirectDraw* dd_ = nullptr;
     std::string dir_;

@@ -70,7 +70,7 @@ struct Frames {
 // "calls.i", "row479.i" (the last row of the latest frame shown).
 inline Obs run_frames(const Frames& f) {
     return isolated([&](Obs& o) {
-        host::ScriptedConfig config;
+        host::VirtualClockConfig config;
         config.refresh_hz = 1000; // a flip moves the clock by one millisecond
         config.start_ms = f.start_ms;
         auto& h = fresh_platform(config);

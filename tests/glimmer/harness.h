@@ -1,6 +1,6 @@
 #pragma once
 // Running glimmer in a test. The program keeps process-wide state (its globals and the statics of
-// updateFrame), so every scenario runs in a forked child on a fresh scripted platform; the child
+// updateFrame), so every scenario runs in a forked child on a fresh platform on the virtual clock; the child
 // writes what it saw as named texts to a pipe and the parent test checks them.
 
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@
 #include <ddraw.h>
 
 #include "ddraw/testing.h"
-#include "host/scripted.h"
 #include "platform_run.h"
 #include "raster/surface.h"
+#include "support/test_host.h"
 #include "win32/platform.h"
 
 // glimmer's own objects and functions.
@@ -150,9 +150,9 @@ inline std::string frame_row(const raster::Surface& s, int y) {
 
 // A fresh platform run for one scenario, with its DirectDraw testing session open. Both last as
 // long as the scenario's child process.
-inline host::ScriptedHost& fresh_platform(host::ScriptedConfig config = {}) {
+inline support::TestHost& fresh_platform(host::VirtualClockConfig config = {}) {
     static std::optional<win32::Platform> run;
-    host::ScriptedHost& host = test_run::begin<host::ScriptedHost>(run, config);
+    support::TestHost& host = test_run::begin<support::TestHost>(run, config);
     scenario_session().emplace();
     return host;
 }

@@ -1,4 +1,4 @@
-// The whole program on the scripted host: set-up, keys, set-up failures, activation, the hidden
+// The whole program on the virtual-clock host: set-up, keys, set-up failures, activation, the hidden
 // pointer and a golden frame. Each run is a forked child calling WinMain.
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@ namespace {
 using namespace glimmer_test;
 
 struct Scenario {
-    host::ScriptedConfig config;
-    std::function<void(host::ScriptedHost&)> script;
+    host::VirtualClockConfig config;
+    std::function<void(support::TestHost&)> script;
     bool dump = false; // GLIMMER_TEST_DUMP=path.ppm writes the last frame shown
 };
 
@@ -96,7 +96,7 @@ std::vector<std::uint64_t> numbers(const std::string& s) {
 
 Scenario escape_at(std::uint64_t t) {
     Scenario r;
-    r.script = [t](host::ScriptedHost& h) { h.at(t, host::script::key_down(VK_ESCAPE)); };
+    r.script = [t](support::TestHost& h) { h.at(t, host::script::key_down(VK_ESCAPE)); };
     return r;
 }
 
@@ -132,11 +132,11 @@ class Keys : public testing::TestWithParam<KeyCase> {};
 TEST_P(Keys, OnlyEscapeAndF12End) {
     const KeyCase c = GetParam();
     Scenario r;
-    r.script = [c](host::ScriptedHost& h) {
+    r.script = [c](support::TestHost& h) {
         h.at(200, host::script::key_down(c.vk));
         h.at(201, host::script::key_up(c.vk));
         h.at(205, host::script::mouse_move(50, 50));
-        h.at(210, host::script::button_down(host::Button::Left, 50, 50, MK_LBUTTON));
+        h.at(210, host::script::button_down(host::Button::Left, 50, 50, host::held::kLeft));
         h.at(215, host::script::button_up(host::Button::Left, 50, 50));
         h.at(1000, host::script::key_down(VK_F12));
     };
@@ -175,7 +175,7 @@ class SetupFailure : public testing::TestWithParam<FailCase> {};
 TEST_P(SetupFailure, ShowsOneBoxAndEndsWithZero) {
     const FailCase c = GetParam();
     Scenario r;
-    r.script = [c](host::ScriptedHost& h) {
+    r.script = [c](support::TestHost& h) {
         session().fail_next(c.method, DDERR_GENERIC, 1, c.skip);
         h.at(500, host::script::key_down(VK_ESCAPE)); // never reached
     };
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Program, NoWindowEndsQuietly) {
     Scenario r;
-    r.script = [](host::ScriptedHost& h) { h.set_create_window_fails(true); };
+    r.script = [](support::TestHost& h) { h.set_create_window_fails(true); };
     Obs o = run_program(r);
     EXPECT_EQ(o["status"], "0");
     EXPECT_EQ(o["boxes"], "");
@@ -213,7 +213,7 @@ class IgnoredFailure : public testing::TestWithParam<FailCase> {};
 TEST_P(IgnoredFailure, GivesNoBoxAndTheProgramRuns) {
     const FailCase c = GetParam();
     Scenario r;
-    r.script = [c](host::ScriptedHost& h) {
+    r.script = [c](support::TestHost& h) {
         session().fail_next(c.method, DDERR_GENERIC, 1, c.skip);
         h.at(500, host::script::key_down(VK_ESCAPE));
     };
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Program, IgnoredFailure,
 
 TEST(Program, DeactivationStopsDrawingAndReactivationRestoresAndResumes) {
     Scenario r;
-    r.script = [](host::ScriptedHost& h) {
+    r.script = [](support::TestHost& h) {
         h.at(500, host::script::focus_lost());
         h.at(1500, host::script::focus_gained());
         h.at(2000, host::script::key_down(VK_ESCAPE));
@@ -269,11 +269,11 @@ TEST(Program, DeactivationStopsDrawingAndReactivationRestoresAndResumes) {
 
 TEST(Program, ThePointerIsHiddenOverTheWindow) {
     Scenario r;
-    r.script = [](host::ScriptedHost& h) {
+    r.script = [](support::TestHost& h) {
         for (int i = 0; i < 10; ++i) {
             h.at(100 + 50 * i, host::script::mouse_move(10 * i, 20 * i));
         }
-        h.at(400, host::script::button_down(host::Button::Right, 30, 30, MK_RBUTTON));
+        h.at(400, host::script::button_down(host::Button::Right, 30, 30, host::held::kRight));
         h.at(1000, host::script::key_down(VK_ESCAPE));
     };
     Obs o = run_program(r);

@@ -39,7 +39,7 @@ std::string name(const Screen& s) {
 
 TEST(IncrementalScreens, ShowWhatTheWholeFrameGivesThroughGlimmersAnimation) {
     const Obs o = isolated([](Obs& o) {
-        host::ScriptedConfig config;
+        host::VirtualClockConfig config;
         config.refresh_hz = 60;
         auto& h = fresh_platform(config);
         if (!set_up(o))

@@ -156,7 +156,7 @@ TEST_F(ApplicationTest, InvalidateAsksForAnotherPaint) {
 TEST_F(ApplicationTest, CmExitClosesTheMainWindowAndEndsTheRun) {
     TTestApp app(TTestFrame::Click::Exit);
     app.WithTimer = true;
-    host_->at(100, host::script::button_down(host::Button::Left, 5, 5, MK_LBUTTON));
+    host_->at(100, host::script::button_down(host::Button::Left, 5, 5, host::held::kLeft));
     EXPECT_EQ(app.Run(), 0);
     EXPECT_FALSE(host_->script_exhausted());
     EXPECT_EQ(app.Frame->HWindow, nullptr);

@@ -1,22 +1,22 @@
 #pragma once
-// A scripted host and a clean platform for each test, and plain pop-up windows to draw on (the
+// A test host and a clean platform for each test, and plain pop-up windows to draw on (the
 // framework's tests and the text-effect tests share it).
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include <host/scripted.h>
+#include <host/virtual_clock.h>
 #include <platform_run.h>
 #include <win32/platform.h>
 
 class OwlTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        host::ScriptedConfig config;
+        host::VirtualClockConfig config;
         config.screen_width = 1024;
         config.screen_height = 768;
-        host_ = &test_run::begin<host::ScriptedHost>(platform_, config);
+        host_ = &test_run::begin<host::VirtualClockHost>(platform_, config);
     }
     void TearDown() override { platform_.reset(); }
 
@@ -39,5 +39,5 @@ class OwlTest : public ::testing::Test {
     }
 
     std::optional<win32::Platform> platform_;
-    host::ScriptedHost* host_ = nullptr;
+    host::VirtualClockHost* host_ = nullptr;
 };

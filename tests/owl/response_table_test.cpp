@@ -126,7 +126,7 @@ TEST_F(OwlTest, AHostClickArrivesCracked) {
     TTableWindow window;
     ASSERT_TRUE(window.Create());
     window.Show(SW_SHOW);
-    host_->click(host::Button::Left, 17, 29, MK_SHIFT);
+    host_->click(host::Button::Left, 17, 29, host::held::kShift);
     MSG msg;
     while (window.Last.rfind("lbutton", 0) != 0 && ::GetMessageA(&msg, 0, 0, 0) > 0)
         ::DispatchMessageA(&msg);

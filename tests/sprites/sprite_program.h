@@ -1,8 +1,8 @@
 #pragma once
-// Running skiff or reel whole (their WinMain) on a scripted host, with a look at the window
+// Running skiff or reel whole (their WinMain) on the virtual-clock host, with a look at the window
 // between two ticks, and a model of the pictures to check the pixels against.
 //
-// The message loop waits on the host whenever nothing is ready; on a scripted host every tick is
+// The message loop waits on the host whenever nothing is ready; on the virtual clock every tick is
 // followed by such a wait (the next deadline lies 10 ms ahead), so the test looks at the window
 // there: after tick n, with every message of that tick handled. Ticks are told by the virtual
 // clock: the 10 ms timer is due every 10 ms, and nothing else moves the clock while it runs.
@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include <host/scripted.h>
 #include <platform_run.h>
 #include <raster/blit.h>
 #include <raster/bmp.h>
 #include <res/res.h>
+#include <support/test_host.h>
 #include <win32/platform.h>
 
 #include "sprites/spritewin.h"
@@ -152,8 +152,8 @@ inline bool overlaps(int ax, int ay, int aw, int ah, int bx, int by, int bw, int
     return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
 }
 
-// The scripted host with a look at the program whenever its message loop waits.
-using WatchedHost = host::ScriptedHost;
+// The virtual-clock host with a look at the program whenever its message loop waits.
+using WatchedHost = support::TestHost;
 
 // A recorded golden frame: the screen, the seed, the ticks run and the frame's checksum.
 struct GoldenCase {
@@ -187,7 +187,7 @@ template <class Program> class ProgramTest : public ::testing::Test {
 
     // A fresh scripted screen of w x h; the runtime's generator seeded with seed.
     WatchedHost& start(int w, int h, unsigned seed) {
-        host::ScriptedConfig config;
+        host::VirtualClockConfig config;
         config.screen_width = w;
         config.screen_height = h;
         host_ = &test_run::begin<WatchedHost>(platform_, config);

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, SceneTest, ::testing::ValuesIn(Program::kScree
 
 struct ClickCase {
     int x, y;
-    std::uint32_t keys;
+    std::uint8_t keys; // host::held
 };
 
 class LeftClickTest : public ProgramTest<Program>,
@@ -91,11 +91,12 @@ TEST_P(LeftClickTest, ALeftClickStopsTheTimerShowsTheCursorAndEnds) {
     EXPECT_TRUE(host_->message_boxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Anywhere, LeftClickTest,
-                         ::testing::Values(ClickCase{300, 300, 0}, ClickCase{0, 0, host::kMkShift},
-                                           ClickCase{1023, 767, host::kMkControl},
-                                           ClickCase{600, 400, host::kMkShift | host::kMkControl}),
-                         case_name<ClickCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Anywhere, LeftClickTest,
+    ::testing::Values(ClickCase{300, 300, 0}, ClickCase{0, 0, host::held::kShift},
+                      ClickCase{1023, 767, host::held::kControl},
+                      ClickCase{600, 400, host::held::kShift | host::held::kControl}),
+    case_name<ClickCase>);
 
 // The click handler itself: on its return the timer is stopped and the cursor shown; skiff has
 // closed its window then, reel has posted the close request, which the loop handles next. Either
@@ -148,8 +149,8 @@ TYPED_TEST(SpriteProgramTest, RightAndMiddleClicksDoNothing) {
             this->after_tick(30, [&](Window&) {
                 this->host_->click(host::Button::Right, 300, 300);
                 this->host_->click(host::Button::Middle, 500, 200);
-                this->host_->click(host::Button::Middle, 500, 200, host::kMkControl);
-                this->host_->click(host::Button::Right, 10, 10, host::kMkShift);
+                this->host_->click(host::Button::Middle, 500, 200, host::held::kControl);
+                this->host_->click(host::Button::Right, 10, 10, host::held::kShift);
             });
         std::uint64_t sum = 0;
         this->after_tick(150, [&](Window&) { sum = checksum(this->frame()); });
@@ -187,13 +188,13 @@ TYPED_TEST(SpriteProgramTest, WithoutTimersTheErrorIsShownOnceAndTheSceneStaysSt
     };
     // Nothing but input moves the clock now: a move over the window, then the ending click.
     h.at(2000, host::script::mouse_move(400, 300));
-    h.at(6000, host::script::button_down(host::Button::Left, 400, 300, host::kMkLButton));
+    h.at(6000, host::script::button_down(host::Button::Left, 400, 300, host::held::kLeft));
     h.at(6000, host::script::button_up(host::Button::Left, 400, 300));
     EXPECT_EQ(this->run(), 0);
 
     ASSERT_EQ(h.message_boxes().size(), 1u);
     EXPECT_EQ(h.message_boxes()[0],
-              (host::ScriptedHost::MessageBoxRecord{"Error", "NO TIMERS T1"}));
+              (host::VirtualClockHost::MessageBoxRecord{"Error", "NO TIMERS T1"}));
     ASSERT_TRUE(expected);
     ASSERT_GE(frames.size(), 2u);
     EXPECT_GE(frames.back().first, 2000u);

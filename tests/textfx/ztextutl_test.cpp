@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <host/scripted.h>
+#include <host/virtual_clock.h>
 #include <raster/blit.h>
 #include <raster/surface.h>
 #include <win32/platform.h>

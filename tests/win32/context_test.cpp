@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 #include "platform_run.h"
 #include "win32.h"
 #include "win32/platform.h"
@@ -30,14 +30,14 @@ template <char Name> struct Noted {
     ~Noted() { g_ended.push_back(std::string(1, Name) + (IsWindow(window) ? "+window" : "")); }
 };
 
-// A scripted host that notes the host windows closed and its own end.
-class NotingHost : public host::ScriptedHost {
+// A virtual-clock host that notes the host windows closed and its own end.
+class NotingHost : public host::VirtualClockHost {
   public:
-    using ScriptedHost::ScriptedHost;
+    using VirtualClockHost::VirtualClockHost;
     ~NotingHost() override { g_ended.push_back("host"); }
     void destroy_window(host::WindowId window) override {
         g_ended.push_back("host window");
-        ScriptedHost::destroy_window(window);
+        VirtualClockHost::destroy_window(window);
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(Context, EndingARunEndsTheLayersNewestFirstThenItsWindowsThenItsHost) {
     EXPECT_THAT(g_ended, ElementsAre("b+window", "a+window", "host window", "host"));
     EXPECT_EQ(open_descriptors(), before) << "the file it left open is closed";
 
-    test_run::begin<host::ScriptedHost>(run_);
+    test_run::begin<host::VirtualClockHost>(run_);
     EXPECT_EQ(win32::context_slot<Noted<'a'>>().window, nullptr);
     EXPECT_FALSE(IsWindow(window));
 }
@@ -95,9 +95,9 @@ TEST_F(Context, HandlesNeverRepeatAcrossRuns) {
         for (int i = 0; i < 3; ++i)
             made.push_back(CreateSolidBrush(RGB(i, 0, 0)));
     };
-    test_run::begin<host::ScriptedHost>(run_);
+    test_run::begin<host::VirtualClockHost>(run_);
     make_some();
-    test_run::begin<host::ScriptedHost>(run_);
+    test_run::begin<host::VirtualClockHost>(run_);
     make_some();
     {
         win32::Platform inner;
@@ -123,13 +123,13 @@ TEST_F(Context, TheSeedAndTheActivationHookEndWithTheirRun) {
         srand(2);
         return std::vector<int>{a, rand()};
     };
-    test_run::begin<host::ScriptedHost>(run_);
+    test_run::begin<host::VirtualClockHost>(run_);
     win32::fix_random_seed(9u);
     win32::on_activation([&](HWND, bool) { ++heard; });
     const auto fixed = draws();
     EXPECT_EQ(fixed[0], fixed[1]);
 
-    test_run::begin<host::ScriptedHost>(run_);
+    test_run::begin<host::VirtualClockHost>(run_);
     const auto free = draws();
     EXPECT_NE(free[0], free[1]);
     HWND w = make_window();

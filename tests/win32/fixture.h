@@ -1,5 +1,5 @@
 #pragma once
-// A scripted host and a window procedure that records what it is sent, for USER and GDI tests.
+// A test host and a window procedure that records what it is sent, for USER and GDI tests.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/scripted.h"
 #include "platform_run.h"
+#include "support/test_host.h"
 #include "win32.h"
 #include "win32/platform.h"
 
@@ -26,14 +26,14 @@ struct Seen {
 class Win32Test : public testing::Test {
   protected:
     void SetUp() override {
-        host_ = &test_run::begin<host::ScriptedHost>(platform_, config());
+        host_ = &test_run::begin<support::TestHost>(platform_, config());
         current_ = this;
     }
     void TearDown() override {
         platform_.reset();
         current_ = nullptr;
     }
-    virtual host::ScriptedConfig config() { return {}; }
+    virtual host::VirtualClockConfig config() { return {}; }
 
     // Handlers may answer a message themselves; otherwise it goes to DefWindowProcA.
     using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
@@ -107,7 +107,7 @@ class Win32Test : public testing::Test {
     }
 
     std::optional<win32::Platform> platform_;
-    host::ScriptedHost* host_ = nullptr;
+    support::TestHost* host_ = nullptr;
     Handler handler_;
     std::vector<Seen> seen_;
     static inline Win32Test* current_ = nullptr;

@@ -16,8 +16,8 @@ using w32test::Win32Test;
 
 class Kernel : public Win32Test {
   protected:
-    host::ScriptedConfig config() override {
-        host::ScriptedConfig c;
+    host::VirtualClockConfig config() override {
+        host::VirtualClockConfig c;
         c.start_ms = 0xFFFFFFFFull - 4; // five ticks before the wrap
         return c;
     }

@@ -1,4 +1,4 @@
-// USER on the scripted host: windows, the message queue's order, timers, painting, input,
+// USER on the virtual-clock host: windows, the message queue's order, timers, painting, input,
 // activation, cursor and metrics.
 
 #include <gmock/gmock.h>
@@ -185,7 +185,7 @@ TEST_F(User, KillTimerStopsTicks) {
     EXPECT_FALSE(KillTimer(w, 1));
     EXPECT_FALSE(KillTimer(w, 0)) << "an identifier that was never set does nothing";
     MSG m;
-    // Nothing else is scripted: the scripted host ends the loop instead of a tick coming.
+    // Nothing else is scripted: the virtual-clock host ends the loop instead of a tick coming.
     EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
     EXPECT_EQ(seen(WM_TIMER).size(), 1u);
 }
@@ -373,13 +373,13 @@ TEST_F(User, ButtonsComeWithSetCursorFlagsAndClientPosition) {
     for (auto c : {Case{host::Button::Left, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON},
                    Case{host::Button::Right, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON},
                    Case{host::Button::Middle, WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON}}) {
-        host_ = &test_run::begin<host::ScriptedHost>(platform_, config());
+        host_ = &test_run::begin<support::TestHost>(platform_, config());
         seen_.clear();
         HWND w = make_window();
         ShowWindow(w, SW_SHOWNORMAL);
         drain();
         seen_.clear();
-        host_->click(c.button, 37, 211, MK_SHIFT);
+        host_->click(c.button, 37, 211, host::held::kShift);
         drain();
         ASSERT_THAT(messages(), ElementsAre(WM_SETCURSOR, c.down, WM_SETCURSOR, c.up));
         const auto& sc = seen_[0];
@@ -630,11 +630,11 @@ TEST_F(User, AWindowJustShownIsFirstShownPainted) {
 // An idle loop with a timer waits on the host once per tick and asks it nothing more: the wait
 // itself sees what the display sent.
 TEST_F(User, AnIdleLoopAsksTheHostOncePerTick) {
-    struct CountingHost : host::ScriptedHost {
+    struct CountingHost : support::TestHost {
         int waits = 0, polls = 0;
         bool wait_event(host::Event& event, int timeout_ms) override {
             ++(timeout_ms == 0 ? polls : waits);
-            return ScriptedHost::wait_event(event, timeout_ms);
+            return TestHost::wait_event(event, timeout_ms);
         }
     };
     CountingHost& counting = test_run::begin<CountingHost>(platform_);
@@ -669,15 +669,15 @@ TEST_F(User, AnIdleLoopAsksTheHostOncePerTick) {
 // The window's pixels are asked for once, and again only after a resize; the drawing of each
 // dispatched message is presented once, after its handler, and nothing else presents.
 TEST_F(User, AskTheHostForPixelsOnlyAfterAResizeAndPresentOncePerMessage) {
-    struct CountingHost : host::ScriptedHost {
+    struct CountingHost : support::TestHost {
         int framebuffers = 0, presents = 0;
         raster::Surface* framebuffer(host::WindowId window) override {
             ++framebuffers;
-            return ScriptedHost::framebuffer(window);
+            return TestHost::framebuffer(window);
         }
         void present() override {
             ++presents;
-            ScriptedHost::present();
+            TestHost::present();
         }
     };
     CountingHost& counting = test_run::begin<CountingHost>(platform_);

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "files/files.h"
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 
 namespace startup {
 namespace {
@@ -97,9 +97,7 @@ InputScript parse_input_script(const std::string& text, int screen_w, int screen
             if (x < 0 || y < 0 || x >= screen_w || y >= screen_h)
                 return fail("(" + w[at] + ", " + w[at + 1] + ") is off the " +
                             std::to_string(screen_w) + "x" + std::to_string(screen_h) + " screen");
-            const std::uint32_t flag = button == host::Button::Left    ? host::kMkLButton
-                                       : button == host::Button::Right ? host::kMkRButton
-                                                                       : host::kMkMButton;
+            const std::uint8_t flag = host::held::of(button);
             ev.events.push_back(host::script::button_down(button, int(x), int(y), flag));
             ev.events.push_back(host::script::button_up(button, int(x), int(y), 0));
         } else if (what == "key") {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "files/files.h"
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 #include "input_script.h"
 #include "png/png.h"
 #include "shown_screen.h"
@@ -111,9 +111,9 @@ int record(const Options& options, const ProgramInfo& program, int (*run)()) {
 
     // The recording's display refreshes at least as often as it is filmed, so every frame
     // filmed can show a picture of its own.
-    host::ScriptedConfig config{width, height, std::max(60, options.fps), 0};
-    auto owned = std::make_unique<host::ScriptedHost>(config);
-    host::ScriptedHost& h = *owned;
+    host::VirtualClockConfig config{width, height, std::max(60, options.fps), 0};
+    auto owned = std::make_unique<host::VirtualClockHost>(config);
+    host::VirtualClockHost& h = *owned;
     // The program's run on the virtual clock, which ends after the recording is written.
     win32::Platform platform(std::move(owned));
     const auto end_ms = std::uint64_t(std::llround(options.seconds * 1000));

@@ -1,5 +1,5 @@
 #pragma once
-// The recorder: the program runs on the scripted host's virtual clock, as fast as the machine
+// The recorder: the program runs on the virtual clock, as fast as the machine
 // allows, and what its screen shows is written as an animation.
 
 #include <string>

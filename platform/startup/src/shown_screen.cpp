@@ -4,7 +4,7 @@
 
 namespace startup {
 
-const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface& screen,
+const raster::Surface& shown_screen(const host::VirtualClockHost& h, raster::Surface& screen,
                                     raster::FrameScaler& scaler, raster::ScaleMode mode) {
     const host::WindowId id = h.newest_window();
     const auto* state = id ? h.window(id) : nullptr;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 #include "raster/scale.h"
 #include "raster/surface.h"
 
@@ -13,7 +13,7 @@ namespace startup {
 // The newest window's shown pixels at its place, or an exclusive frame scaled onto the screen as
 // a display shows it (in `mode`, through `scaler`); black elsewhere. A window that covers the
 // screen is its own picture; anything else is composed into `screen`.
-const raster::Surface& shown_screen(const host::ScriptedHost& h, raster::Surface& screen,
+const raster::Surface& shown_screen(const host::VirtualClockHost& h, raster::Surface& screen,
                                     raster::FrameScaler& scaler, raster::ScaleMode mode);
 
 // Frame k of a film at fps frames a second shows the screen at k / fps seconds: it is taken when

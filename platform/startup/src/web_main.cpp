@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 #include "host/web.h"
 #include "shown_screen.h"
 #include "startup/program.h"
@@ -19,9 +19,9 @@ namespace {
 
 int film(const host::web::Film& f, raster::ScaleMode scale, int (*run)()) {
     // The same virtual display as the recorder's for a film of this rate.
-    host::ScriptedConfig config{f.width, f.height, std::max(60, f.fps), 0};
-    auto owned = std::make_unique<host::ScriptedHost>(config);
-    host::ScriptedHost& h = *owned;
+    host::VirtualClockConfig config{f.width, f.height, std::max(60, f.fps), 0};
+    auto owned = std::make_unique<host::VirtualClockHost>(config);
+    host::VirtualClockHost& h = *owned;
     // The film's run on the virtual clock.
     win32::Platform platform(std::move(owned));
     const int last = f.frames.empty() ? 0 : f.frames.back();

@@ -58,16 +58,17 @@ UINT button_message(host::Button b, bool down) {
     return WM_NULL;
 }
 
-std::uint32_t button_flag(host::Button b) {
-    switch (b) {
-    case host::Button::Left:
-        return MK_LBUTTON;
-    case host::Button::Right:
-        return MK_RBUTTON;
-    case host::Button::Middle:
-        return MK_MBUTTON;
-    }
-    return 0;
+// The key flags of a mouse message, from what the host says is held.
+WPARAM key_flags(std::uint8_t held) {
+    WPARAM flags = 0;
+    for (const auto& [bit, mk] : {std::pair{host::held::kLeft, MK_LBUTTON},
+                                  {host::held::kRight, MK_RBUTTON},
+                                  {host::held::kMiddle, MK_MBUTTON},
+                                  {host::held::kShift, MK_SHIFT},
+                                  {host::held::kControl, MK_CONTROL}})
+        if (held & bit)
+            flags |= WPARAM(mk);
+    return flags;
 }
 
 LPARAM point_lparam(int x, int y) {
@@ -117,14 +118,15 @@ void translate(const host::Event& ev) {
     case T::ButtonDown:
     case T::ButtonUp: {
         const bool down = ev.type == T::ButtonDown;
-        std::uint32_t flags = ev.key_flags;
-        flags = down ? (flags | button_flag(ev.button)) : (flags & ~button_flag(ev.button));
+        const std::uint8_t bit = host::held::of(ev.button);
+        const WPARAM flags =
+            key_flags(down ? std::uint8_t(ev.held | bit) : std::uint8_t(ev.held & ~bit));
         u.queue.push_back(
             make_msg(hwnd, button_message(ev.button, down), flags, point_lparam(ev.x, ev.y)));
         break;
     }
     case T::MouseMove: {
-        MSG m = make_msg(hwnd, WM_MOUSEMOVE, ev.key_flags, point_lparam(ev.x, ev.y));
+        MSG m = make_msg(hwnd, WM_MOUSEMOVE, key_flags(ev.held), point_lparam(ev.x, ev.y));
         // Moves are coalesced, as on Windows: only the latest position waits in the queue.
         if (!u.queue.empty() && u.queue.back().message == WM_MOUSEMOVE &&
             u.queue.back().hwnd == hwnd)

@@ -385,16 +385,16 @@ TEST_P(SdlHostOnXvfb, RealClicksCarryClientCoordinatesAndKeyFlags) {
     EXPECT_EQ(e.button, host::Button::Left);
     EXPECT_EQ(e.x, 30);
     EXPECT_EQ(e.y, 40);
-    EXPECT_EQ(e.key_flags, host::kMkLButton);
+    EXPECT_EQ(e.held, host::held::kLeft);
     ASSERT_TRUE(next_matching(*h_, e, [](const Event& ev) { return ev.type == Type::ButtonUp; }));
-    EXPECT_EQ(e.key_flags, 0u);
+    EXPECT_EQ(e.held, 0u);
 
     ASSERT_EQ(xtest::run("xdotool mousemove 140 95 keydown shift click 3 keyup shift"), 0);
     ASSERT_TRUE(next_matching(*h_, e, [](const Event& ev) { return ev.type == Type::ButtonDown; }));
     EXPECT_EQ(e.button, host::Button::Right);
     EXPECT_EQ(e.x, 40);
     EXPECT_EQ(e.y, 45);
-    EXPECT_EQ(e.key_flags, host::kMkRButton | host::kMkShift);
+    EXPECT_EQ(e.held, host::held::kRight | host::held::kShift);
 
     int x = 0, y = 0;
     h_->cursor_position(x, y);

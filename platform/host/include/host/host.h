@@ -1,7 +1,8 @@
 #pragma once
 // The host: what the platform needs of the machine it runs on. The backends, each a library of
-// its own: the SDL host (host/sdl.h, real displays), the scripted host (host/scripted.h, tests)
-// and the headless host (host/headless.h, no display). Only the SDL host includes SDL headers.
+// its own: the SDL host (host/sdl.h, real displays), the web host (host/web.h, a page's canvas),
+// the host on a virtual clock (host/virtual_clock.h: the recorder, and the tests) and the headless
+// host (host/headless.h, no display). Only the SDL host includes SDL headers.
 //
 // The start-up code or a test makes a host and hands it to the run of the program it shows,
 // which owns it and ends it last; a run given none runs on the headless host.
@@ -18,20 +19,24 @@ namespace host {
 
 using WindowId = std::uint32_t; // 0 is no window
 
-// Mouse buttons, as the platform numbers its messages' key flags.
 enum class Button : std::uint8_t { Left, Right, Middle };
 
-// Key flags of mouse messages (MK_*).
-constexpr std::uint32_t kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8,
-                        kMkMButton = 0x10;
+// What is held while a mouse event happens: its buttons and the shift and control keys, a bit
+// each.
+namespace held {
+constexpr std::uint8_t kLeft = 0x1, kRight = 0x2, kMiddle = 0x4, kShift = 0x8, kControl = 0x10;
+constexpr std::uint8_t of(Button b) {
+    return std::uint8_t(1u << unsigned(b));
+}
+} // namespace held
 
 struct Event {
     enum class Type : std::uint8_t {
         KeyDown,     // vk, alt
         KeyUp,       // vk, alt
-        ButtonDown,  // button, x, y (client), key_flags
-        ButtonUp,    // button, x, y, key_flags
-        MouseMove,   // x, y, key_flags
+        ButtonDown,  // button, x, y (client), held
+        ButtonUp,    // button, x, y, held
+        MouseMove,   // x, y, held
         FocusGained, // the window got the keyboard focus (the program becomes active)
         FocusLost,
         Resized,        // width, height: new client size (the framebuffer is already resized)
@@ -47,7 +52,7 @@ struct Event {
     bool alt = false; // Alt held (for Alt+F4)
     Button button = Button::Left;
     int x = 0, y = 0;
-    std::uint32_t key_flags = 0;
+    std::uint8_t held = 0; // what is held after the event (host::held bits)
     int width = 0, height = 0;
 };
 
@@ -64,9 +69,9 @@ class Host {
     virtual int screen_width() const = 0;
     virtual int screen_height() const = 0;
 
-    // Milliseconds since an arbitrary start, monotonic; the scripted host starts it wherever the
-    // test wants (just below 2^32 included). win32: GetTickCount, and the message loop for timer
-    // deadlines (SetTimer, every peek and block).
+    // Milliseconds since an arbitrary start, monotonic; the virtual-clock host starts it wherever
+    // the test wants (just below 2^32 included). win32: GetTickCount, and the message loop for
+    // timer deadlines (SetTimer, every peek and block).
     virtual std::uint64_t now_ms() const = 0;
 
     // win32 CreateWindowExA, once per top-level window: a borderless window at (x, y) of w x h
@@ -113,21 +118,21 @@ class Host {
 
     // win32 MessageBoxA: a modal box with an OK button; returns when dismissed. The SDL host
     // writes it to standard error as "CAPTION: TEXT" when it cannot show one; the headless host
-    // always does; the scripted host records it.
+    // always does; the virtual-clock host records it.
     virtual void message_box(std::string_view caption, std::string_view text) = 0;
 
-    // win32 OutputDebugStringA: debugger output, never shown to the user. The scripted host
+    // win32 OutputDebugStringA: debugger output, never shown to the user. The virtual-clock host
     // records it.
     virtual void debug_output(std::string_view text) = 0;
 
     // win32's message loop: the next input or window event. timeout_ms 0 polls (PeekMessage,
     // and GetMessage before it blocks); -1 waits without limit, else at most that long
-    // (GetMessage and WaitMessage, until the program's next timer; the scripted host advances
+    // (GetMessage and WaitMessage, until the program's next timer; the virtual-clock host advances
     // its virtual clock instead of sleeping). A wait shows what is marked and not yet shown when
     // its refresh comes (a poll shows nothing). False when nothing arrived in time.
     virtual bool wait_event(Event& event, int timeout_ms) = 0;
 
-    // win32 SetTimer: whether timers may be handed out (the scripted host can refuse them).
+    // win32 SetTimer: whether timers may be handed out (the virtual-clock host can refuse them).
     virtual bool timers_available() const { return true; }
 };
 

@@ -27,19 +27,19 @@ constexpr std::pair<SDL_Keycode, int> kKeys[] = {
     {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_QUOTE, 0xDE},
 };
 
-std::uint32_t mk_flags(std::uint32_t sdl_buttons, std::uint16_t mods) {
-    std::uint32_t flags = 0;
+std::uint8_t held_of(std::uint32_t sdl_buttons, std::uint16_t mods) {
+    std::uint8_t h = 0;
     if (sdl_buttons & SDL_BUTTON_LMASK)
-        flags |= kMkLButton;
+        h |= held::kLeft;
     if (sdl_buttons & SDL_BUTTON_RMASK)
-        flags |= kMkRButton;
+        h |= held::kRight;
     if (sdl_buttons & SDL_BUTTON_MMASK)
-        flags |= kMkMButton;
+        h |= held::kMiddle;
     if (mods & KMOD_SHIFT)
-        flags |= kMkShift;
+        h |= held::kShift;
     if (mods & KMOD_CTRL)
-        flags |= kMkControl;
-    return flags;
+        h |= held::kControl;
+    return h;
 }
 
 } // namespace
@@ -117,7 +117,7 @@ InputEvents::Result InputEvents::translate(const SDL_Event& e, Event& out) {
         // batch.
         const std::uint32_t mask = SDL_BUTTON(e.button.button);
         buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? buttons_ | mask : buttons_ & ~mask;
-        out.key_flags = mk_flags(buttons_, mods_);
+        out.held = held_of(buttons_, mods_);
         return Result::Event;
     }
     case SDL_MOUSEMOTION:
@@ -128,7 +128,7 @@ InputEvents::Result InputEvents::translate(const SDL_Event& e, Event& out) {
         out.type = Event::Type::MouseMove;
         out.x = e.motion.x;
         out.y = e.motion.y;
-        out.key_flags = mk_flags(e.motion.state, mods_);
+        out.held = held_of(e.motion.state, mods_);
         return Result::Event;
     default:
         return Result::NotInput;

@@ -287,7 +287,7 @@ class WebHost final : public Host {
                 cursor_y_ = f[5];
                 event.x = f[4] - w.x;
                 event.y = f[5] - w.y;
-                event.key_flags = std::uint32_t(f[6]);
+                event.held = std::uint8_t(f[6]);
                 return true;
             }
             case kFocusGained:

@@ -84,10 +84,9 @@ mergeInto(LibraryManager.library, {
       return [Math.floor(x), Math.floor(y)];
     },
 
+    // What is held, as the host's Event.held has it: the buttons, then shift and control.
     keyFlags: function (e) {
-      var b = StarfallPage.buttons;
-      return (b & 1 ? 0x1 : 0) | (b & 2 ? 0x2 : 0) | (b & 4 ? 0x10 : 0) |
-             (e.shiftKey ? 0x4 : 0) | (e.ctrlKey ? 0x8 : 0);
+      return StarfallPage.buttons | (e.shiftKey ? 0x8 : 0) | (e.ctrlKey ? 0x10 : 0);
     },
 
     listen: function () {

@@ -1,4 +1,5 @@
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
+#include "support/test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@ namespace {
 
 using host::Button;
 using host::Event;
-using host::ScriptedConfig;
-using host::ScriptedHost;
+using host::VirtualClockConfig;
+using host::VirtualClockHost;
 using Type = host::Event::Type;
 namespace script = host::script;
 
@@ -28,7 +29,7 @@ void paint(raster::Surface& s, const raster::Rect& r, std::uint32_t colour) {
 class ClockStart : public testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(ClockStart, AdvancesFromWhereverItStarts) {
-    ScriptedHost h(ScriptedConfig{.start_ms = GetParam()});
+    VirtualClockHost h(VirtualClockConfig{.start_ms = GetParam()});
     EXPECT_EQ(h.now_ms(), GetParam());
     h.advance(7);
     EXPECT_EQ(h.now_ms(), GetParam() + 7);
@@ -40,8 +41,8 @@ TEST_P(ClockStart, AdvancesFromWhereverItStarts) {
 INSTANTIATE_TEST_SUITE_P(Starts, ClockStart,
                          testing::Values(0u, 12345u, (std::uint64_t(1) << 32) - 5));
 
-TEST(ScriptedHost, DeliversEventsInTimeThenScriptOrder) {
-    ScriptedHost h(ScriptedConfig{.start_ms = 1000});
+TEST(VirtualClockHost, DeliversEventsInTimeThenScriptOrder) {
+    VirtualClockHost h(VirtualClockConfig{.start_ms = 1000});
     h.at(1050, script::key_down('B'));
     h.at(1020, script::key_down('A'));
     h.at(1050, script::key_down('C'));
@@ -65,8 +66,8 @@ TEST(ScriptedHost, DeliversEventsInTimeThenScriptOrder) {
     EXPECT_EQ(times, (std::vector<std::uint64_t>{1020, 1020, 1050, 1050}));
 }
 
-TEST(ScriptedHost, TimeoutAdvancesToTheEarlierOfDeadlineAndNextEvent) {
-    ScriptedHost h(ScriptedConfig{.start_ms = 500});
+TEST(VirtualClockHost, TimeoutAdvancesToTheEarlierOfDeadlineAndNextEvent) {
+    VirtualClockHost h(VirtualClockConfig{.start_ms = 500});
     h.at(530, script::mouse_move(3, 4));
     Event e;
     EXPECT_FALSE(h.wait_event(e, 10));
@@ -81,8 +82,8 @@ TEST(ScriptedHost, TimeoutAdvancesToTheEarlierOfDeadlineAndNextEvent) {
     EXPECT_EQ(h.now_ms(), 540u);
 }
 
-TEST(ScriptedHost, ExhaustedScriptEndsTheProgramWithQuit) {
-    ScriptedHost h;
+TEST(VirtualClockHost, ExhaustedScriptEndsTheProgramWithQuit) {
+    VirtualClockHost h;
     h.after(40, script::key_down(0x1B));
     Event e;
     ASSERT_TRUE(h.wait_event(e, -1));
@@ -97,8 +98,8 @@ TEST(ScriptedHost, ExhaustedScriptEndsTheProgramWithQuit) {
     EXPECT_EQ(h.now_ms(), 40u);
 }
 
-TEST(ScriptedHost, WindowZeroMeansNewestAndDeadWindowsLoseTheirEvents) {
-    ScriptedHost h;
+TEST(VirtualClockHost, WindowZeroMeansNewestAndDeadWindowsLoseTheirEvents) {
+    VirtualClockHost h;
     const auto a = h.create_window(0, 0, 10, 10, "a");
     const auto b = h.create_window(0, 0, 10, 10, "b");
     h.queue(script::key_down('1', false, b));
@@ -115,8 +116,8 @@ TEST(ScriptedHost, WindowZeroMeansNewestAndDeadWindowsLoseTheirEvents) {
     EXPECT_FALSE(h.wait_event(e, 0));
 }
 
-TEST(ScriptedHost, ResizeReallocatesTheFramebufferBeforeTheEvent) {
-    ScriptedHost h;
+TEST(VirtualClockHost, ResizeReallocatesTheFramebufferBeforeTheEvent) {
+    VirtualClockHost h;
     const auto w = h.create_window(0, 0, 4, 4, "w");
     paint(*h.framebuffer(w), {0, 0, 4, 4}, 0x123456);
     h.queue(script::resized(6, 2));
@@ -134,17 +135,17 @@ TEST(ScriptedHost, ResizeReallocatesTheFramebufferBeforeTheEvent) {
     EXPECT_EQ(h.screen(w)->width(), 6);
 }
 
-TEST(ScriptedHost, ClickCarriesItsButtonFlagOnlyWhilePressedAndMovesTheCursor) {
-    ScriptedHost h;
+TEST(VirtualClockHost, ClickCarriesItsButtonFlagOnlyWhilePressedAndMovesTheCursor) {
+    VirtualClockHost h;
     const auto w = h.create_window(100, 50, 64, 64, "w");
-    h.click(Button::Right, 5, 6, host::kMkShift);
+    h.click(Button::Right, 5, 6, host::held::kShift);
     Event down, up;
     ASSERT_TRUE(h.wait_event(down, 0));
     ASSERT_TRUE(h.wait_event(up, 0));
     EXPECT_EQ(down.type, Type::ButtonDown);
-    EXPECT_EQ(down.key_flags, host::kMkShift | host::kMkRButton);
+    EXPECT_EQ(down.held, host::held::kShift | host::held::kRight);
     EXPECT_EQ(up.type, Type::ButtonUp);
-    EXPECT_EQ(up.key_flags, host::kMkShift);
+    EXPECT_EQ(up.held, host::held::kShift);
     EXPECT_EQ(up.window, w);
     int x = 0, y = 0;
     h.cursor_position(x, y);
@@ -152,8 +153,8 @@ TEST(ScriptedHost, ClickCarriesItsButtonFlagOnlyWhilePressedAndMovesTheCursor) {
     EXPECT_EQ(y, 56);
 }
 
-TEST(ScriptedHost, ChangesAreShownAtMostOncePerRefreshAndAWaitStopsForThem) {
-    ScriptedHost h(ScriptedConfig{.refresh_hz = 50, .start_ms = 100}); // slots every 20 ms
+TEST(VirtualClockHost, ChangesAreShownAtMostOncePerRefreshAndAWaitStopsForThem) {
+    VirtualClockHost h(VirtualClockConfig{.refresh_hz = 50, .start_ms = 100}); // slots every 20 ms
     std::vector<std::pair<std::uint64_t, std::uint64_t>> moves;
     h.on_clock = [&](std::uint64_t from, std::uint64_t to) { moves.emplace_back(from, to); };
     const auto w = h.create_window(0, 0, 8, 8, "w");
@@ -201,10 +202,10 @@ TEST(ScriptedHost, ChangesAreShownAtMostOncePerRefreshAndAWaitStopsForThem) {
     EXPECT_EQ(h.window(w)->present_count, 5);
 }
 
-TEST(ScriptedHost, AWindowJustShownWaitsForItsFirstDrawingOrAWait) {
+TEST(VirtualClockHost, AWindowJustShownWaitsForItsFirstDrawingOrAWait) {
     for (const bool drawn : {true, false}) {
         SCOPED_TRACE(drawn ? "drawn" : "never drawn");
-        ScriptedHost h;
+        VirtualClockHost h;
         const auto w = h.create_window(0, 0, 4, 4, "w");
         paint(*h.framebuffer(w), {0, 0, 4, 4}, 0x00FF00); // drawn while hidden
         h.mark_changed(w, {0, 0, 1, 1});
@@ -227,8 +228,8 @@ TEST(ScriptedHost, AWindowJustShownWaitsForItsFirstDrawingOrAWait) {
     }
 }
 
-TEST(ScriptedHost, ShowPendingPushesOutWhatWaitsWithoutMovingTime) {
-    ScriptedHost h;
+TEST(VirtualClockHost, ShowPendingPushesOutWhatWaitsWithoutMovingTime) {
+    VirtualClockHost h;
     const auto w = h.create_window(0, 0, 4, 4, "w");
     h.show_window(w, true);
     const raster::Rect all{0, 0, 4, 4};
@@ -243,8 +244,8 @@ TEST(ScriptedHost, ShowPendingPushesOutWhatWaitsWithoutMovingTime) {
     EXPECT_EQ(h.now_ms(), 0u);
 }
 
-TEST(ScriptedHost, ExclusiveFlipLoopRunsAtTheRefreshRate) {
-    ScriptedHost h(ScriptedConfig{.screen_width = 800, .screen_height = 600});
+TEST(VirtualClockHost, ExclusiveFlipLoopRunsAtTheRefreshRate) {
+    VirtualClockHost h(VirtualClockConfig{.screen_width = 800, .screen_height = 600});
     const auto w = h.create_window(10, 10, 100, 100, "w");
     ASSERT_TRUE(h.enter_exclusive(w, 640, 480));
     EXPECT_EQ(h.window(w)->x, 0);
@@ -280,23 +281,24 @@ TEST(ScriptedHost, ExclusiveFlipLoopRunsAtTheRefreshRate) {
     EXPECT_EQ(h.now_ms(), 1000u);
 }
 
-TEST(ScriptedHost, RecordsWhatARealHostWouldShow) {
-    ScriptedHost h;
+TEST(VirtualClockHost, RecordsWhatARealHostWouldShow) {
+    VirtualClockHost h;
     h.message_box("Error", "no display");
     h.message_box("Two", "");
     h.debug_output("one\n");
     h.set_cursor_visible(false);
     h.set_cursor_visible(true);
     h.set_cursor_visible(false);
-    EXPECT_EQ(h.message_boxes(),
-              (std::vector<ScriptedHost::MessageBoxRecord>{{"Error", "no display"}, {"Two", ""}}));
+    EXPECT_EQ(h.message_boxes(), (std::vector<VirtualClockHost::MessageBoxRecord>{
+                                     {"Error", "no display"}, {"Two", ""}}));
     EXPECT_EQ(h.debug_lines(), std::vector<std::string>{"one\n"});
     EXPECT_FALSE(h.cursor_visible());
     EXPECT_EQ(h.cursor_calls(), (std::vector<bool>{false, true, false}));
 }
 
-TEST(ScriptedHost, SwitchesRefuseWindowsAndTimers) {
-    ScriptedHost h;
+// The tests' own switches, beside what the host does without them.
+TEST(TestHost, SwitchesRefuseWindowsAndTimersAndPutThePointer) {
+    support::TestHost h;
     EXPECT_TRUE(h.timers_available());
     h.set_timers_available(false);
     EXPECT_FALSE(h.timers_available());
@@ -309,6 +311,11 @@ TEST(ScriptedHost, SwitchesRefuseWindowsAndTimers) {
     EXPECT_EQ(h.windows_created(), 1);
     EXPECT_EQ(h.window(w)->title, "ok");
     EXPECT_EQ(pixel_at(*h.framebuffer(w), 2, 3), 0u);
+    h.set_cursor_position(7, 8);
+    int x = 0, y = 0;
+    h.cursor_position(x, y);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 8);
 }
 
 } // namespace

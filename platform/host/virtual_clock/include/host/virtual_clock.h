@@ -1,7 +1,10 @@
 #pragma once
-// The scripted host: a Host for tests. Nothing here touches a display or sleeps.
+// A host on a virtual clock: the program runs as fast as the machine allows, with scripted input,
+// and what it shows is captured. The recorder films programs on it, and tests run them on it
+// (with the switches only tests need, in their TestHost). Nothing here touches a display or
+// sleeps.
 //
-// - Time is virtual: it moves only when the test calls advance(), when wait_event() waits with a
+// - Time is virtual: it moves only when the caller calls advance(), when wait_event() waits with a
 //   timeout or for the next scripted event (stopping at the refresh that shows what is marked),
 //   and when present_exclusive() waits for a refresh.
 // - Input is a script: events queued now or at virtual times, delivered by wait_event() in time
@@ -26,7 +29,7 @@
 
 namespace host {
 
-struct ScriptedConfig {
+struct VirtualClockConfig {
     int screen_width = 1024;
     int screen_height = 768;
     int refresh_hz = 60;        // 1..1000
@@ -38,11 +41,11 @@ struct ScriptedConfig {
 namespace script {
 Event key_down(int vk, bool alt = false, WindowId window = 0);
 Event key_up(int vk, bool alt = false, WindowId window = 0);
-// key_flags as the platform sends them with the message (for a press, the pressed button's MK_
-// flag is expected to be included by the caller; ScriptedHost::click does this itself).
-Event button_down(Button button, int x, int y, std::uint32_t key_flags = 0, WindowId window = 0);
-Event button_up(Button button, int x, int y, std::uint32_t key_flags = 0, WindowId window = 0);
-Event mouse_move(int x, int y, std::uint32_t key_flags = 0, WindowId window = 0);
+// held as the event carries it: after a press the pressed button is held, after a release it is
+// not (VirtualClockHost::click does this itself).
+Event button_down(Button button, int x, int y, std::uint8_t held = 0, WindowId window = 0);
+Event button_up(Button button, int x, int y, std::uint8_t held = 0, WindowId window = 0);
+Event mouse_move(int x, int y, std::uint8_t held = 0, WindowId window = 0);
 Event focus_gained(WindowId window = 0);
 Event focus_lost(WindowId window = 0);
 // On delivery the window's framebuffer is reallocated to w x h (the overlapping pixels kept, the
@@ -53,10 +56,10 @@ Event close_requested(WindowId window = 0);
 Event quit();
 } // namespace script
 
-class ScriptedHost : public Host {
+class VirtualClockHost : public Host {
   public:
-    explicit ScriptedHost(ScriptedConfig config = {});
-    ~ScriptedHost() override;
+    explicit VirtualClockHost(VirtualClockConfig config = {});
+    ~VirtualClockHost() override;
 
     // ---- Virtual time -------------------------------------------------------------------------
     // Moves the clock forward by ms. Scripted events that become due stay queued for wait_event;
@@ -72,9 +75,9 @@ class ScriptedHost : public Host {
     // Queues an event due delay_ms after now.
     void after(std::uint64_t delay_ms, const Event& event);
     // Conveniences, all due now: a key press (KeyDown then KeyUp); a click (ButtonDown with the
-    // button's MK_ flag added to key_flags, then ButtonUp without it) at client (x, y).
+    // button added to held, then ButtonUp without it) at client (x, y).
     void key_press(int vk, bool alt = false, WindowId window = 0);
-    void click(Button button, int x, int y, std::uint32_t key_flags = 0, WindowId window = 0);
+    void click(Button button, int x, int y, std::uint8_t held = 0, WindowId window = 0);
     // Scripted events not yet delivered.
     std::size_t pending_events() const;
     // Times wait_event(-1) found nothing scripted and returned Quit instead (see wait_event).
@@ -87,14 +90,6 @@ class ScriptedHost : public Host {
     // Called just before the clock moves forward from `from` to `to`: what the screen shows at
     // that moment is what it shows all through [from, to). The recorder takes its frames here.
     std::function<void(std::uint64_t from, std::uint64_t to)> on_clock;
-
-    // ---- Switches ------------------------------------------------------------------------------
-    void set_timers_available(bool available);
-    // While set, create_window returns 0.
-    void set_create_window_fails(bool fails);
-    // Position reported by cursor_position() (also moved by delivered MouseMove and button
-    // events: window position + client coordinates).
-    void set_cursor_position(int x, int y);
 
     // ---- What the test can look at -------------------------------------------------------------
     struct WindowState {
@@ -185,8 +180,6 @@ class ScriptedHost : public Host {
     // wait ends (FrameClock::show_at), the clock stopping there. Events aimed at a window that
     // no longer exists are dropped.
     bool wait_event(Event& event, int timeout_ms) override;
-
-    bool timers_available() const override;
 
   private:
     void move_clock(std::uint64_t to);

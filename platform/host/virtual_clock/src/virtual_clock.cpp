@@ -1,4 +1,4 @@
-#include "host/scripted.h"
+#include "host/virtual_clock.h"
 
 #include <algorithm>
 #include <map>
@@ -22,12 +22,12 @@ Event key(Event::Type type, int vk, bool alt, WindowId window) {
     e.alt = alt;
     return e;
 }
-Event mouse(Event::Type type, Button button, int x, int y, std::uint32_t flags, WindowId window) {
+Event mouse(Event::Type type, Button button, int x, int y, std::uint8_t held, WindowId window) {
     Event e = make(type, window);
     e.button = button;
     e.x = x;
     e.y = y;
-    e.key_flags = flags;
+    e.held = held;
     return e;
 }
 } // namespace
@@ -38,14 +38,14 @@ Event key_down(int vk, bool alt, WindowId window) {
 Event key_up(int vk, bool alt, WindowId window) {
     return key(Event::Type::KeyUp, vk, alt, window);
 }
-Event button_down(Button button, int x, int y, std::uint32_t key_flags, WindowId window) {
-    return mouse(Event::Type::ButtonDown, button, x, y, key_flags, window);
+Event button_down(Button button, int x, int y, std::uint8_t held, WindowId window) {
+    return mouse(Event::Type::ButtonDown, button, x, y, held, window);
 }
-Event button_up(Button button, int x, int y, std::uint32_t key_flags, WindowId window) {
-    return mouse(Event::Type::ButtonUp, button, x, y, key_flags, window);
+Event button_up(Button button, int x, int y, std::uint8_t held, WindowId window) {
+    return mouse(Event::Type::ButtonUp, button, x, y, held, window);
 }
-Event mouse_move(int x, int y, std::uint32_t key_flags, WindowId window) {
-    return mouse(Event::Type::MouseMove, Button::Left, x, y, key_flags, window);
+Event mouse_move(int x, int y, std::uint8_t held, WindowId window) {
+    return mouse(Event::Type::MouseMove, Button::Left, x, y, held, window);
 }
 Event focus_gained(WindowId window) {
     return make(Event::Type::FocusGained, window);
@@ -70,27 +70,13 @@ Event quit() {
 }
 } // namespace script
 
-namespace {
-std::uint32_t button_flag(Button b) {
-    switch (b) {
-    case Button::Left:
-        return kMkLButton;
-    case Button::Right:
-        return kMkRButton;
-    case Button::Middle:
-        return kMkMButton;
-    }
-    return 0;
-}
-} // namespace
-
-struct ScriptedHost::State {
-    explicit State(const ScriptedConfig& c)
+struct VirtualClockHost::State {
+    explicit State(const VirtualClockConfig& c)
         : config(c), now(c.start_ms),
           pending(c.refresh_hz, c.start_ms,
                   [this](WindowId id, std::span<const raster::Rect> rects) { show(id, rects); }) {}
 
-    ScriptedConfig config;
+    VirtualClockConfig config;
     std::uint64_t now = 0;
     PendingChanges pending;
 
@@ -117,9 +103,6 @@ struct ScriptedHost::State {
     bool cursor_visible = true;
     std::vector<bool> cursor_calls;
     int cursor_x = 0, cursor_y = 0;
-
-    bool timers = true;
-    bool create_fails = false;
 
     Window* find(WindowId id) {
         auto it = windows.find(id);
@@ -184,127 +167,115 @@ struct ScriptedHost::State {
 };
 
 namespace {
-ScriptedConfig clamped(ScriptedConfig config) {
+VirtualClockConfig clamped(VirtualClockConfig config) {
     config.refresh_hz = std::clamp(config.refresh_hz, 1, 1000);
     return config;
 }
 } // namespace
 
-ScriptedHost::ScriptedHost(ScriptedConfig config) : s_(std::make_unique<State>(clamped(config))) {}
+VirtualClockHost::VirtualClockHost(VirtualClockConfig config)
+    : s_(std::make_unique<State>(clamped(config))) {}
 
-ScriptedHost::~ScriptedHost() = default;
+VirtualClockHost::~VirtualClockHost() = default;
 
-void ScriptedHost::advance(std::uint64_t ms) {
+void VirtualClockHost::advance(std::uint64_t ms) {
     move_clock(s_->now + ms);
 }
 
-void ScriptedHost::move_clock(std::uint64_t to) {
+void VirtualClockHost::move_clock(std::uint64_t to) {
     if (to > s_->now && on_clock)
         on_clock(s_->now, to);
     s_->now = std::max(s_->now, to);
 }
-std::uint64_t ScriptedHost::start_ms() const {
+std::uint64_t VirtualClockHost::start_ms() const {
     return s_->config.start_ms;
 }
 
-void ScriptedHost::queue(const Event& event) {
+void VirtualClockHost::queue(const Event& event) {
     s_->push(s_->now, event);
 }
-void ScriptedHost::at(std::uint64_t time_ms, const Event& event) {
+void VirtualClockHost::at(std::uint64_t time_ms, const Event& event) {
     s_->push(std::max(time_ms, s_->now), event);
 }
-void ScriptedHost::after(std::uint64_t delay_ms, const Event& event) {
+void VirtualClockHost::after(std::uint64_t delay_ms, const Event& event) {
     s_->push(s_->now + delay_ms, event);
 }
-void ScriptedHost::key_press(int vk, bool alt, WindowId window) {
+void VirtualClockHost::key_press(int vk, bool alt, WindowId window) {
     queue(script::key_down(vk, alt, window));
     queue(script::key_up(vk, alt, window));
 }
-void ScriptedHost::click(Button button, int x, int y, std::uint32_t key_flags, WindowId window) {
-    const std::uint32_t flag = button_flag(button);
-    queue(script::button_down(button, x, y, key_flags | flag, window));
-    queue(script::button_up(button, x, y, key_flags & ~flag, window));
+void VirtualClockHost::click(Button button, int x, int y, std::uint8_t held, WindowId window) {
+    const std::uint8_t bit = held::of(button);
+    queue(script::button_down(button, x, y, std::uint8_t(held | bit), window));
+    queue(script::button_up(button, x, y, std::uint8_t(held & ~bit), window));
 }
-std::size_t ScriptedHost::pending_events() const {
+std::size_t VirtualClockHost::pending_events() const {
     return s_->script.size();
 }
-int ScriptedHost::script_exhausted_count() const {
+int VirtualClockHost::script_exhausted_count() const {
     return s_->exhausted;
 }
 
-void ScriptedHost::set_timers_available(bool available) {
-    s_->timers = available;
-}
-void ScriptedHost::set_create_window_fails(bool fails) {
-    s_->create_fails = fails;
-}
-void ScriptedHost::set_cursor_position(int x, int y) {
-    s_->cursor_x = x;
-    s_->cursor_y = y;
-}
-
-const ScriptedHost::WindowState* ScriptedHost::window(WindowId id) const {
+const VirtualClockHost::WindowState* VirtualClockHost::window(WindowId id) const {
     auto it = s_->windows.find(id);
     return it == s_->windows.end() ? nullptr : &it->second.info;
 }
-std::vector<WindowId> ScriptedHost::windows() const {
+std::vector<WindowId> VirtualClockHost::windows() const {
     std::vector<WindowId> ids;
     for (const auto& w : s_->windows)
         ids.push_back(w.first);
     return ids;
 }
-WindowId ScriptedHost::newest_window() const {
+WindowId VirtualClockHost::newest_window() const {
     return s_->windows.empty() ? 0 : s_->windows.rbegin()->first;
 }
-int ScriptedHost::windows_created() const {
+int VirtualClockHost::windows_created() const {
     return s_->created;
 }
 
-const raster::Surface* ScriptedHost::screen(WindowId id) const {
+const raster::Surface* VirtualClockHost::screen(WindowId id) const {
     auto it = s_->windows.find(id);
     return it == s_->windows.end() ? nullptr : &it->second.screen;
 }
-bool ScriptedHost::present_pending() const {
+bool VirtualClockHost::present_pending() const {
     return s_->pending.any_pending();
 }
-void ScriptedHost::show_pending() {
+void VirtualClockHost::show_pending() {
     s_->pending.waiting(s_->now, s_->now);
     if (s_->pending.any_ready())
         s_->pending.show_now(s_->now);
 }
 
-int ScriptedHost::exclusive_frame_count() const {
+int VirtualClockHost::exclusive_frame_count() const {
     return s_->exclusive_frames;
 }
-const raster::Surface& ScriptedHost::last_exclusive_frame() const {
+const raster::Surface& VirtualClockHost::last_exclusive_frame() const {
     return s_->last_frame;
 }
-const std::vector<ScriptedHost::MessageBoxRecord>& ScriptedHost::message_boxes() const {
+const std::vector<VirtualClockHost::MessageBoxRecord>& VirtualClockHost::message_boxes() const {
     return s_->boxes;
 }
-const std::vector<std::string>& ScriptedHost::debug_lines() const {
+const std::vector<std::string>& VirtualClockHost::debug_lines() const {
     return s_->debug;
 }
-bool ScriptedHost::cursor_visible() const {
+bool VirtualClockHost::cursor_visible() const {
     return s_->cursor_visible;
 }
-const std::vector<bool>& ScriptedHost::cursor_calls() const {
+const std::vector<bool>& VirtualClockHost::cursor_calls() const {
     return s_->cursor_calls;
 }
 
-int ScriptedHost::screen_width() const {
+int VirtualClockHost::screen_width() const {
     return s_->config.screen_width;
 }
-int ScriptedHost::screen_height() const {
+int VirtualClockHost::screen_height() const {
     return s_->config.screen_height;
 }
-std::uint64_t ScriptedHost::now_ms() const {
+std::uint64_t VirtualClockHost::now_ms() const {
     return s_->now;
 }
 
-WindowId ScriptedHost::create_window(int x, int y, int w, int h, std::string_view title) {
-    if (s_->create_fails)
-        return 0;
+WindowId VirtualClockHost::create_window(int x, int y, int w, int h, std::string_view title) {
     State::Window win;
     win.framebuffer = raster::Surface::create(w, h, raster::PixelFormat::Xrgb8888);
     if (win.framebuffer.empty())
@@ -324,12 +295,12 @@ WindowId ScriptedHost::create_window(int x, int y, int w, int h, std::string_vie
     return id;
 }
 
-void ScriptedHost::destroy_window(WindowId window) {
+void VirtualClockHost::destroy_window(WindowId window) {
     s_->windows.erase(window);
     s_->pending.remove_window(window);
 }
 
-void ScriptedHost::show_window(WindowId window, bool shown) {
+void VirtualClockHost::show_window(WindowId window, bool shown) {
     State::Window* w = s_->find(window);
     if (!w || w->info.shown == shown)
         return;
@@ -339,22 +310,22 @@ void ScriptedHost::show_window(WindowId window, bool shown) {
         w->changes->restart(w->bounds());
 }
 
-raster::Surface* ScriptedHost::framebuffer(WindowId window) {
+raster::Surface* VirtualClockHost::framebuffer(WindowId window) {
     State::Window* w = s_->find(window);
     return w ? &w->framebuffer : nullptr;
 }
 
-void ScriptedHost::mark_changed(WindowId window, const raster::Rect& rect) {
+void VirtualClockHost::mark_changed(WindowId window, const raster::Rect& rect) {
     State::Window* w = s_->find(window);
     if (w && !w->info.exclusive)
         w->changes->mark(rect, w->bounds());
 }
 
-void ScriptedHost::present() {
+void VirtualClockHost::present() {
     s_->pending.present(s_->now);
 }
 
-bool ScriptedHost::enter_exclusive(WindowId window, int w, int h) {
+bool VirtualClockHost::enter_exclusive(WindowId window, int w, int h) {
     State::Window* win = s_->find(window);
     if (!win || w <= 0 || h <= 0)
         return false;
@@ -372,7 +343,7 @@ bool ScriptedHost::enter_exclusive(WindowId window, int w, int h) {
     return true;
 }
 
-void ScriptedHost::leave_exclusive(WindowId window) {
+void VirtualClockHost::leave_exclusive(WindowId window) {
     State::Window* w = s_->find(window);
     if (!w || !w->info.exclusive)
         return;
@@ -381,7 +352,7 @@ void ScriptedHost::leave_exclusive(WindowId window) {
     w->changes->restart(w->bounds());
 }
 
-void ScriptedHost::present_exclusive(WindowId window, const raster::Surface& frame) {
+void VirtualClockHost::present_exclusive(WindowId window, const raster::Surface& frame) {
     State::Window* w = s_->find(window);
     if (!w || !w->info.exclusive)
         return;
@@ -390,25 +361,25 @@ void ScriptedHost::present_exclusive(WindowId window, const raster::Surface& fra
     move_clock(s_->pending.clock().refresh_after(s_->now));
 }
 
-void ScriptedHost::set_cursor_visible(bool visible) {
+void VirtualClockHost::set_cursor_visible(bool visible) {
     s_->cursor_visible = visible;
     s_->cursor_calls.push_back(visible);
 }
 
-void ScriptedHost::cursor_position(int& x, int& y) const {
+void VirtualClockHost::cursor_position(int& x, int& y) const {
     x = s_->cursor_x;
     y = s_->cursor_y;
 }
 
-void ScriptedHost::message_box(std::string_view caption, std::string_view text) {
+void VirtualClockHost::message_box(std::string_view caption, std::string_view text) {
     s_->boxes.push_back({std::string(caption), std::string(text)});
 }
 
-void ScriptedHost::debug_output(std::string_view text) {
+void VirtualClockHost::debug_output(std::string_view text) {
     s_->debug.emplace_back(text);
 }
 
-bool ScriptedHost::wait_event(Event& event, int timeout_ms) {
+bool VirtualClockHost::wait_event(Event& event, int timeout_ms) {
     if (timeout_ms != 0 && on_wait)
         on_wait();
     if (s_->take_due(event))
@@ -439,10 +410,6 @@ bool ScriptedHost::wait_event(Event& event, int timeout_ms) {
             return true;
         // Everything due then was aimed at destroyed windows; keep waiting.
     }
-}
-
-bool ScriptedHost::timers_available() const {
-    return s_->timers;
 }
 
 } // namespace host
