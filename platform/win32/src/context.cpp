@@ -17,6 +17,18 @@ Context* g_current = nullptr;
 // One counter for every context of the process, so that a handle never names two objects.
 std::uintptr_t g_next_handle = 0x10000;
 
+[[noreturn, gnu::cold]] void outside_every_run() {
+    std::fputs("win32: a call outside every platform run (no win32::Platform began one)\n", stderr);
+    std::abort();
+}
+
+// Internal, so that the accessors below take it inline: each is a load and a test.
+Context& running() {
+    if (!g_current) [[unlikely]]
+        outside_every_run();
+    return *g_current;
+}
+
 } // namespace
 
 std::uintptr_t new_handle() {
@@ -35,22 +47,16 @@ Context::~Context() {
 }
 
 Context& current() {
-    if (!g_current) {
-        std::fputs("win32: a call outside every platform run (no win32::Platform began one)\n",
-                   stderr);
-        std::abort();
-    }
-    return *g_current;
+    return running();
 }
-
 UserState& user() {
-    return current().user;
+    return running().user;
 }
 GdiState& gdi() {
-    return current().gdi;
+    return running().gdi;
 }
 KernelState& kernel() {
-    return current().kernel;
+    return running().kernel;
 }
 
 SlotBase* find_slot(const void* key) {
