@@ -1,7 +1,7 @@
 // One tick's own work of skiff (12 slots) or reel (10 slots) at 1920 x 1080 (or another size) on
-// the virtual-clock host: the motion step, every slot's composed update, the teletype and the banner,
-// without handing anything to the display. Against memcpy of the bytes a tick writes, in the same
-// run.
+// the virtual-clock host: the motion step, every slot's composed update, the teletype and the
+// banner, without handing anything to the display. Against memcpy of the bytes a tick writes, in
+// the same run.
 //
 // The program runs whole (its WinMain); once its window is shown and painted, the slots are
 // filled up with the program's own DoCreate and the benchmarks run from inside its message
@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
         std::printf("\n%s at %d x %d, %d slots, %.1f drawn per tick, %lld bytes written per tick\n",
                     kSlots == 12 ? "skiff" : "reel", g_w, g_h, kSlots, load.drawn,
                     static_cast<long long>(bytes));
-        std::printf("WinMain to the first painted frame on the virtual-clock host: %.1f ms\n", start_ms);
+        std::printf("WinMain to the first painted frame on the virtual-clock host: %.1f ms\n",
+                    start_ms);
         if (tick > 0 && copy > 0)
             std::printf("tick %.2f us = %.2f%% of the 10 ms period (budget 1%%); tick / memcpy of "
                         "its bytes = %.1f\n",

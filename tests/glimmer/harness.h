@@ -1,7 +1,7 @@
 #pragma once
 // Running glimmer in a test. The program keeps process-wide state (its globals and the statics of
-// updateFrame), so every scenario runs in a forked child on a fresh platform on the virtual clock; the child
-// writes what it saw as named texts to a pipe and the parent test checks them.
+// updateFrame), so every scenario runs in a forked child on a fresh platform on the virtual clock;
+// the child writes what it saw as named texts to a pipe and the parent test checks them.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The whole program on the virtual-clock host: set-up, keys, set-up failures, activation, the hidden
-// pointer and a golden frame. Each run is a forked child calling WinMain.
+// The whole program on the virtual-clock host: set-up, keys, set-up failures, activation, the
+// hidden pointer and a golden frame. Each run is a forked child calling WinMain.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// SDL's input events as the host's: keys as virtual-key codes, mouse buttons with what is held. Window events are the host's own business (sdl_host.cpp).
+// SDL's input events as the host's: keys as virtual-key codes, mouse buttons with what is held.
+// Window events are the host's own business (sdl_host.cpp).
 
 #include <SDL.h>
 
