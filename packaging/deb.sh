@@ -23,12 +23,15 @@ if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
 fi
 export SOURCE_DATE_EPOCH
 
-# Run in the source folder, so that its file-prefix map takes the build's paths out of the binaries.
+# Run in the source folder, so that its file-prefix map takes the source's path out of the
+# binaries; the build folder's goes too, so that where it is changes no byte of them.
 flags=$(cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
 eval "$flags"
+mkdir -p "$build"
+map="-ffile-prefix-map=$(cd "$build" && pwd)=."
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTARFALL_TESTS=OFF \
-    -DSTARFALL_BENCH=OFF -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" \
-    -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
+    -DSTARFALL_BENCH=OFF -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS $map" \
+    -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS $map" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
 mkdir -p "$out"

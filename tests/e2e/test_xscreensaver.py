@@ -88,7 +88,6 @@ def alive(pid):
         return False
 
 
-
 @unittest.skipUnless(shutil.which("xscreensaver") and shutil.which("xscreensaver-command"),
                      "XScreenSaver is not installed (Debian package xscreensaver)")
 class XScreenSaver(unittest.TestCase):

@@ -1,9 +1,10 @@
 """The Debian packages as `tools/dev.sh package` makes them (packaging/deb.sh): their fields,
 files and dependencies, hardened and stripped binaries, every file dated from the last commit so
-that packaging the same build again gives the same bytes, and lintian clean at its default level.
+that a second build gives the same bytes, and lintian clean at its default level.
 
-Usage: test_package.py build|lintian BUILD_DIR PACKAGE_DIR VERSION SOURCE_DIR
-`build` builds the packages into PACKAGE_DIR (the other package tests use them) and checks them.
+Usage: test_package.py build|again|lintian BUILD_DIR PACKAGE_DIR VERSION SOURCE_DIR
+`build` builds the packages into PACKAGE_DIR (the other package tests use them) and checks them;
+`again` builds them a second time elsewhere and compares.
 """
 
 import glob
@@ -139,22 +140,6 @@ class PackageBuild(unittest.TestCase):
                     executable = path.startswith(("usr/games/", "usr/bin/"))
                     self.assertEqual(m.mode, 0o755 if executable or m.isdir() else 0o644, path)
 
-    def test_packaging_again_gives_the_same_bytes(self):
-        # Every file cpack takes is made newer; the dates inside come from the commit, not them.
-        for folder in ("bin", "packaging"):
-            for root, _, names in os.walk(os.path.join(DEB_BUILD, folder)):
-                for n in names:
-                    os.utime(os.path.join(root, n))
-        with tempfile.TemporaryDirectory(dir=os.path.dirname(PACKAGE_DIR)) as again:
-            subprocess.run(["cpack", "-G", "DEB", "-B", again, "--config",
-                            os.path.join(DEB_BUILD, "CPackConfig.cmake")],
-                           env=dict(os.environ, SOURCE_DATE_EPOCH=str(last_commit_time())),
-                           stdout=subprocess.DEVNULL, check=True)
-            for deb in self.debs.values():
-                with open(deb, "rb") as a, open(os.path.join(again, os.path.basename(deb)),
-                                                "rb") as b:
-                    self.assertEqual(a.read(), b.read(), os.path.basename(deb))
-
     def test_binaries_are_stripped_and_hardened(self):
         with tempfile.TemporaryDirectory() as root:
             for deb in self.debs.values():
@@ -216,6 +201,23 @@ class PackageBuild(unittest.TestCase):
             self.assertNotIn(developers_only, readme)
 
 
+class Again(unittest.TestCase):
+    def test_a_second_build_elsewhere_gives_the_same_bytes(self):
+        # Built anew in another folder, at another time: every file newer, every path other.
+        with tempfile.TemporaryDirectory(prefix="starfall-deb-again-") as again:
+            out = os.path.join(again, "packages")
+            run = subprocess.run([os.path.join(SOURCE, "packaging", "deb.sh"), SOURCE,
+                                  os.path.join(again, "build"), out],
+                                 env=dict(os.environ, JOBS="4"), stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+            self.assertEqual(run.returncode, 0, run.stdout)
+            for name in ("starfall", "dibinfo"):
+                deb = package(name)
+                with open(deb, "rb") as a, open(os.path.join(out, os.path.basename(deb)),
+                                                "rb") as b:
+                    self.assertEqual(a.read(), b.read(), os.path.basename(deb))
+
+
 class Lintian(unittest.TestCase):
     def test_clean_at_the_default_level_without_overrides(self):
         debs = [package(name) for name in ("starfall", "dibinfo")]
@@ -237,7 +239,7 @@ class Lintian(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    case = {"build": PackageBuild, "lintian": Lintian}[STEP]
+    case = {"build": PackageBuild, "again": Again, "lintian": Lintian}[STEP]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(case)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
