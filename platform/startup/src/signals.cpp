@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -52,10 +53,12 @@ void on_grace_over(int) {
     raise(g_first);
 }
 
-// A child (a message box's helper) must end when it is told to, as it would have at the start.
+// A child (a message box's helper) takes the signals as the process had them at the start, and
+// never outlives the program.
 void in_child() {
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &g_at_start[i], nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
 } // namespace

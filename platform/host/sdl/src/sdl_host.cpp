@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "box_watch.h"
 #include "display.h"
 #include "events.h"
 #include "host/host.h"
@@ -222,11 +223,27 @@ class SdlHost final : public Host {
     void cursor_position(int& x, int& y) const override { SDL_GetGlobalMouseState(&x, &y); }
 
     void message_box(std::string_view caption, std::string_view text) override {
-        const std::string c(caption), t(text);
-        // Where no box can be shown (SDL's X11 box needs the X core fonts), the text still
+        const std::string c(caption);
+        std::string t(text);
+        // A display program started by a screensaver shows nothing over the saver: the box's
+        // text is one line on standard error, and the program goes on as after the box.
+        if (foreign()) {
+            for (char& ch : t)
+                if (ch == '\n' || ch == '\r')
+                    ch = ' ';
+            std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+            return;
+        }
+        // Asked to end while it is up, the box goes away and the program goes on to its end;
+        // where no box can be shown (SDL's X11 box needs the X core fonts), the text still
         // reaches the user, with the reason.
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), nullptr) !=
+        const sdl::BoxWatch watch(end_.fd());
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), nullptr) ==
             0)
+            return;
+        if (watch.ended())
+            std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+        else
             std::fprintf(stderr, "%s: %s (no message box could be shown: %s)\n", c.c_str(),
                          t.c_str(), SDL_GetError());
     }
