@@ -1,8 +1,9 @@
 # Writes one gzip-compressed man page from a built executable's own --help and --version, so the
 # page lists exactly the options the program has:
 #   cmake -DPROGRAM=EXE -DINCLUDE=FILE.h2m [-DSHARED=FILE.h2m] -DSECTION=6 -DOUTPUT=NAME.6.gz
-#         -DHELP2MAN=help2man -DGZIP=gzip -P help2man.cmake
-# SHARED holds the sections that several pages have in common; they follow INCLUDE's.
+#         -DHELP2MAN=help2man -DGZIP=gzip [-DDATE_FILE=FILE] -P help2man.cmake
+# SHARED holds the sections that several pages have in common; they follow INCLUDE's. DATE_FILE
+# holds the page's date as seconds since 1970 (SOURCE_DATE_EPOCH), or nothing for today.
 # Without a [NAME] section in the include file, the name line comes from the first line of
 # --help ("name: what it is.").
 cmake_minimum_required(VERSION 3.25)
@@ -23,6 +24,15 @@ if(NOT "[NAME]" IN_LIST include_lines)
     message(FATAL_ERROR "${PROGRAM} --help: no first line 'name: what it is.' (status ${status})")
   endif()
   list(APPEND args "--name=${CMAKE_MATCH_2}")
+endif()
+
+if(DEFINED DATE_FILE)
+  file(STRINGS ${DATE_FILE} date LIMIT_COUNT 1)
+  if(date MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} ${date})
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
 endif()
 
 get_filename_component(page ${OUTPUT} NAME_WLE)

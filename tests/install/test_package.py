@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import unittest
 
 STEP, VERSION = sys.argv[1], sys.argv[4]
@@ -216,6 +217,25 @@ class Again(unittest.TestCase):
                 with open(deb, "rb") as a, open(os.path.join(out, os.path.basename(deb)),
                                                 "rb") as b:
                     self.assertEqual(a.read(), b.read(), os.path.basename(deb))
+
+    def test_a_build_again_for_another_commit_dates_everything_anew(self):
+        # The first build's folder, packaged for a commit 40 days later: the manual pages, made
+        # from unchanged programs, carry that date too.
+        later = last_commit_time() + 40 * 86400
+        with tempfile.TemporaryDirectory(prefix="starfall-deb-later-") as out:
+            run = subprocess.run([os.path.join(SOURCE, "packaging", "deb.sh"), SOURCE, DEB_BUILD,
+                                  out], env=dict(os.environ, JOBS="4", SOURCE_DATE_EPOCH=str(later)),
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            self.assertEqual(run.returncode, 0, run.stdout)
+            deb = os.path.join(out, os.path.basename(package("starfall")))
+            entries = members(deb)
+            self.assertEqual({m.mtime for m in entries.values()}, {later})
+            with tempfile.TemporaryDirectory() as root:
+                subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+                with gzip.open(os.path.join(root, "usr/share/man/man6/skiff.6.gz"), "rt") as f:
+                    header = next(line for line in f if line.startswith(".TH "))
+        month = time.strftime("%B %Y", time.gmtime(later))
+        self.assertIn(f'"{month}"', header)
 
 
 class Lintian(unittest.TestCase):
