@@ -6,15 +6,18 @@ const {test, before, after} = require('node:test');
 const assert = require('node:assert');
 const {launch, serveSite, openPage, canvasPixels} = require('./browser.js');
 
+// Each program's end input, and inputs that must not end it.
+const otherClicks = ['right', 'middle', 'back', 'forward'].map((button) => (page) => clickMiddle(page, button));
 const programs = [
-  {name: 'glimmer', title: 'Glimmer · Starfall', end: (page) => page.keyboard.press('Escape')},
-  {name: 'skiff', title: 'Skiff · Starfall', end: clickMiddle},
-  {name: 'reel', title: 'Reel · Starfall', end: clickMiddle},
+  {name: 'glimmer', title: 'Glimmer · Starfall', end: (page) => page.keyboard.press('Escape'),
+   others: [(page) => page.keyboard.press('Space'), (page) => page.keyboard.press('F11'), clickMiddle]},
+  {name: 'skiff', title: 'Skiff · Starfall', end: clickMiddle, others: otherClicks},
+  {name: 'reel', title: 'Reel · Starfall', end: clickMiddle, others: otherClicks},
 ];
 
-async function clickMiddle(page) {
+async function clickMiddle(page, button = 'left') {
   const box = await (await page.$('#canvas')).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, {button});
 }
 
 let browser, site;
@@ -70,8 +73,11 @@ for (const p of programs) {
     await waitForChange(page, full, 'drawing in full screen');
     await page.evaluate(() => document.exitFullscreen());
 
-    assert.strictEqual(await page.evaluate(() => window.starfall.ended), null);
     await page.focus('#canvas');
+    for (const other of p.others) await other(page);
+    // Whatever the program does with them, it has had the time to end.
+    await waitForChange(page, await canvasPixels(page), 'after other input');
+    assert.strictEqual(await page.evaluate(() => window.starfall.ended), null, 'other input ended it');
     await p.end(page);
     await page.waitForFunction(() => window.starfall.ended !== null, {timeout: 5000});
     assert.deepStrictEqual(await page.evaluate(() => window.starfall.ended), {status: 0});

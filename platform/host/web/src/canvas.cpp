@@ -1,7 +1,5 @@
 #include "canvas.h"
 
-#include <emscripten.h>
-
 #include <algorithm>
 
 extern "C" {
@@ -27,7 +25,7 @@ void Canvas::resize(int w, int h) {
     starfall_canvas_size(w_, h_);
 }
 
-void Canvas::put(const raster::Surface& src, const raster::Rect& rect, int x, int y) {
+void Canvas::show(const raster::Surface& src, const raster::Rect& rect, int x, int y) {
     // Clipped to the source, then to the canvas, keeping the two corners together.
     raster::Rect s = raster::intersect(rect, src.bounds());
     raster::Rect d{x + (s.x - rect.x), y + (s.y - rect.y), s.w, s.h};
@@ -51,6 +49,22 @@ void Canvas::clear(const raster::Rect& rect) {
         std::fill(out, out + c.w, 0xFF000000u);
     }
     send(c);
+}
+
+void Canvas::show_frame(const raster::Surface& frame, raster::ScaleMode mode, bool afresh) {
+    const raster::Rect fit = raster::fit(frame.width(), frame.height(), w_, h_, mode);
+    const bool kept = !afresh && fit == fit_ && screen_.width() == w_ && screen_.height() == h_;
+    if (!kept) {
+        // A new place for the frame: the border around it goes black, once.
+        if (screen_.width() != w_ || screen_.height() != h_)
+            screen_ = raster::Surface::create(w_, h_, raster::PixelFormat::Xrgb8888);
+        clear({0, 0, w_, h_});
+        fit_ = fit;
+    }
+    if (screen_.empty())
+        return;
+    for (const raster::Rect& r : scaler_.scale(screen_, fit, frame, mode, kept))
+        show(screen_, r, r.x, r.y);
 }
 
 void Canvas::send(const raster::Rect& r) {

@@ -45,7 +45,7 @@ FilmCanvas::FilmCanvas(int width, int height) : s_(std::make_unique<State>()) {
 FilmCanvas::~FilmCanvas() = default;
 
 void FilmCanvas::show(const raster::Surface& screen, int frame) {
-    s_->canvas.put(screen, screen.bounds(), 0, 0);
+    s_->canvas.show(screen, screen.bounds(), 0, 0);
     starfall_film_shown(frame);
 }
 

@@ -1,26 +1,24 @@
-// The web host: windows and glimmer's exclusive frames on the page's canvas, input from the
-// page's listeners, and waits that give the page's thread back to the browser until input, a
-// timer or the display's next frame comes.
+// The web host: its windows and glimmer's exclusive frames on the page's canvas, over the parts a
+// page has one of: the canvas presenter (canvas.h), the waiter that hands the page's thread back
+// to the browser (wait.h), and the page's input (events.h).
 
 #include <emscripten.h>
 
 #include <algorithm>
-#include <climits>
 #include <map>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include "canvas.h"
+#include "events.h"
 #include "host/refresh.h"
 #include "host/web.h"
 #include "raster/blit.h"
-#include "raster/scale.h"
+#include "wait.h"
 
 extern "C" {
-// web_host.js. The waits return to the browser until they are woken (Asyncify imports).
+// web_host.js. The message box waits until it is dismissed (an Asyncify import).
 void starfall_page_open(int* size);
-int starfall_next_event(int* fields);
-void starfall_wait(int timeout_ms, int at_deadline);
-void starfall_wait_frame();
 void starfall_message_box(const char* caption, int caption_len, const char* text, int text_len);
 void starfall_cursor(int visible);
 void starfall_debug(const char* text, int len);
@@ -32,18 +30,7 @@ namespace {
 using raster::Rect;
 using raster::Surface;
 
-// The page's event codes (web_host.js).
-enum PageEvent {
-    kKeyDown = 1,
-    kKeyUp,
-    kButtonDown,
-    kButtonUp,
-    kMouseMove,
-    kFocusGained,
-    kFocusLost,
-    kResized,
-};
-
+// The browser draws at the display's refresh; 60 a second is what a page can count on.
 constexpr int kRefreshHz = 60;
 
 class WebHost final : public Host {
@@ -78,7 +65,7 @@ class WebHost final : public Host {
 
     void destroy_window(WindowId window) override {
         if (Window* w = find(window)) {
-            if (w->shown)
+            if (w->changes->shown())
                 canvas_.clear(placed(*w));
             windows_.erase(window);
             pending_.remove_window(window);
@@ -87,9 +74,8 @@ class WebHost final : public Host {
 
     void show_window(WindowId window, bool shown) override {
         Window* w = find(window);
-        if (!w || w->shown == shown)
+        if (!w || w->changes->shown() == shown)
             return;
-        w->shown = shown;
         w->changes->set_shown(shown);
         if (!shown)
             canvas_.clear(placed(*w));
@@ -104,7 +90,7 @@ class WebHost final : public Host {
 
     void mark_changed(WindowId window, const Rect& rect) override {
         Window* w = find(window);
-        if (w && !w->exclusive)
+        if (w && !w->exclusive) // an exclusive window shows only its exclusive frames
             w->changes->mark(rect, w->framebuffer.bounds());
     }
 
@@ -115,9 +101,9 @@ class WebHost final : public Host {
         if (!win || w <= 0 || h <= 0)
             return false;
         win->exclusive = true;
+        win->afresh = true;
         win->changes->clear();
         cover_screen(window, *win);
-        fit_ = {};
         return true;
     }
 
@@ -134,24 +120,10 @@ class WebHost final : public Host {
         Window* win = find(window);
         if (!win || !win->exclusive)
             return;
-        if (win->shown && !frame.empty()) {
-            const Rect fit = raster::fit(frame.width(), frame.height(), canvas_.width(),
-                                         canvas_.height(), scale_);
-            const bool kept = fit == fit_ && screen_.width() == canvas_.width() &&
-                              screen_.height() == canvas_.height();
-            if (!kept) {
-                // A new place for the frame: the border around it goes black, once.
-                screen_ = Surface::create(canvas_.width(), canvas_.height(),
-                                          raster::PixelFormat::Xrgb8888);
-                canvas_.clear({0, 0, canvas_.width(), canvas_.height()});
-                fit_ = fit;
-            }
-            if (!screen_.empty())
-                for (const Rect& r : scaler_.scale(screen_, fit, frame, scale_, kept))
-                    canvas_.put(screen_, r, r.x, r.y);
-        }
+        if (win->changes->shown() && !frame.empty())
+            canvas_.show_frame(frame, scale_, std::exchange(win->afresh, false));
         // Paced by the display: the browser shows it at its next frame.
-        starfall_wait_frame();
+        waiter_.next_frame();
     }
 
     void set_cursor_visible(bool visible) override { starfall_cursor(visible ? 1 : 0); }
@@ -179,9 +151,7 @@ class WebHost final : public Host {
             const std::uint64_t now = now_ms(), wake = pending_.waiting(now, deadline);
             if (wake <= now)
                 return false;
-            starfall_wait(wake == UINT64_MAX ? -1
-                                             : int(std::min<std::uint64_t>(wake - now, INT_MAX)),
-                          wake == deadline ? 1 : 0);
+            waiter_.until(now, wake, wake == deadline);
             if (next_event(event))
                 return true;
             if (now_ms() >= deadline)
@@ -193,7 +163,8 @@ class WebHost final : public Host {
     struct Window {
         int x = 0, y = 0;
         Surface framebuffer;
-        bool shown = false, exclusive = false;
+        bool exclusive = false;
+        bool afresh = false;              // what surrounds the exclusive frame is to be drawn
         WindowChanges* changes = nullptr; // in pending_
     };
 
@@ -202,13 +173,13 @@ class WebHost final : public Host {
         return it == windows_.end() ? nullptr : &it->second;
     }
 
-    Rect placed(const Window& w) const {
+    static Rect placed(const Window& w) {
         return {w.x, w.y, w.framebuffer.width(), w.framebuffer.height()};
     }
 
     void show(const Window& w, std::span<const Rect> rects) {
         for (const Rect& r : rects)
-            canvas_.put(w.framebuffer, r, w.x + r.x, w.y + r.y);
+            canvas_.show(w.framebuffer, r, w.x + r.x, w.y + r.y);
     }
 
     // The window takes the whole screen; a change of its size reaches the program as a resize
@@ -230,100 +201,65 @@ class WebHost final : public Host {
         return r;
     }
 
-    // The canvas took a new size: windows that covered the screen follow it.
-    void resize_screen(int w, int h, std::vector<WindowId>& followed) {
+    // The canvas took a new size: windows that covered the screen follow it, each told by a
+    // Resized event, and the canvas shows the windows again at once.
+    void resize_screen(int w, int h) {
         const int old_w = canvas_.width(), old_h = canvas_.height();
         canvas_.resize(std::max(w, 1), std::max(h, 1));
-        fit_ = {};
         for (auto& [id, win] : windows_) {
             const bool covered = win.x == 0 && win.y == 0 && win.framebuffer.width() == old_w &&
                                  win.framebuffer.height() == old_h;
+            win.afresh = true;
             if (covered || win.exclusive) {
                 win.x = win.y = 0;
                 win.framebuffer =
                     raster::resized(win.framebuffer, canvas_.width(), canvas_.height());
-                followed.push_back(id);
+                queued_.push_back(resized_event(id, win));
             }
             if (!win.exclusive)
                 win.changes->mark_all(win.framebuffer.bounds());
         }
-        // The canvas lost what it showed: it is shown again at once.
         pending_.show_now(now_ms());
     }
 
-    WindowId newest() const { return windows_.empty() ? 0 : windows_.rbegin()->first; }
-
+    // Input goes to the newest window, as the page shows only that one.
     bool next_event(Event& event) {
-        if (!queued_.empty()) {
-            event = queued_.front();
-            queued_.erase(queued_.begin());
+        for (;;) {
+            if (!queued_.empty()) {
+                event = queued_.front();
+                queued_.erase(queued_.begin());
+                return true;
+            }
+            if (!web::next_page_event(event))
+                return false;
+            if (event.type == Event::Type::Resized) {
+                if (event.width != canvas_.width() || event.height != canvas_.height())
+                    resize_screen(event.width, event.height);
+                continue;
+            }
+            if (windows_.empty())
+                continue;
+            const auto& [id, w] = *windows_.rbegin();
+            event.window = id;
+            if (event.type == Event::Type::ButtonDown || event.type == Event::Type::ButtonUp ||
+                event.type == Event::Type::MouseMove) {
+                cursor_x_ = event.x;
+                cursor_y_ = event.y;
+                event.x -= w.x;
+                event.y -= w.y;
+            }
             return true;
         }
-        int f[9] = {};
-        while (starfall_next_event(f)) {
-            const WindowId window = newest();
-            if (!window)
-                continue;
-            event = Event{};
-            event.window = window;
-            switch (f[0]) {
-            case kKeyDown:
-            case kKeyUp:
-                event.type = f[0] == kKeyDown ? Event::Type::KeyDown : Event::Type::KeyUp;
-                event.vk = f[1];
-                event.alt = f[2] != 0;
-                return true;
-            case kButtonDown:
-            case kButtonUp:
-            case kMouseMove: {
-                const Window& w = windows_[window];
-                event.type = f[0] == kButtonDown ? Event::Type::ButtonDown
-                             : f[0] == kButtonUp ? Event::Type::ButtonUp
-                                                 : Event::Type::MouseMove;
-                event.button = f[3] == 2   ? Button::Right
-                               : f[3] == 1 ? Button::Middle
-                                           : Button::Left;
-                cursor_x_ = f[4];
-                cursor_y_ = f[5];
-                event.x = f[4] - w.x;
-                event.y = f[5] - w.y;
-                event.held = std::uint8_t(f[6]);
-                return true;
-            }
-            case kFocusGained:
-            case kFocusLost:
-                event.type =
-                    f[0] == kFocusGained ? Event::Type::FocusGained : Event::Type::FocusLost;
-                return true;
-            case kResized: {
-                if (f[7] == canvas_.width() && f[8] == canvas_.height())
-                    continue;
-                std::vector<WindowId> followed;
-                resize_screen(f[7], f[8], followed);
-                for (const WindowId id : followed)
-                    queued_.push_back(resized_event(id, windows_[id]));
-                if (!queued_.empty())
-                    return next_event(event);
-                continue;
-            }
-            default:
-                continue;
-            }
-        }
-        return false;
     }
 
     raster::ScaleMode scale_;
     web::Canvas canvas_;
+    web::Waiter waiter_;
     std::map<WindowId, Window> windows_;
     PendingChanges pending_;
     WindowId next_id_ = 1;
     std::vector<Event> queued_;
     int cursor_x_ = 0, cursor_y_ = 0;
-    // Exclusive frames: scaled into the screen's pixels, then the changed parts to the canvas.
-    raster::FrameScaler scaler_;
-    Surface screen_;
-    Rect fit_{};
 };
 
 } // namespace

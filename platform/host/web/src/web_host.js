@@ -10,7 +10,6 @@ mergeInto(LibraryManager.library, {
     events: [],
     wake: null,
     timer: 0,
-    buttons: 0,
     painted: false,
     // For a benchmark's count of ticks and flips: waits ended, those that ended at the caller's
     // deadline (the program's next timer came due), and frames waited for.
@@ -18,7 +17,7 @@ mergeInto(LibraryManager.library, {
     deadlines: 0,
     frames: 0,
 
-    // Event codes, as web_host.cpp reads them.
+    // Record types, as events.cpp reads them.
     KEY_DOWN: 1,
     KEY_UP: 2,
     BUTTON_DOWN: 3,
@@ -84,34 +83,36 @@ mergeInto(LibraryManager.library, {
       return [Math.floor(x), Math.floor(y)];
     },
 
-    // What is held, as the host's Event.held has it: the buttons, then shift and control.
-    keyFlags: function (e) {
-      return StarfallPage.buttons | (e.shiftKey ? 0x8 : 0) | (e.ctrlKey ? 0x10 : 0);
+    // The records of the page's input, as events.cpp reads them: type, virtual key, alt, button,
+    // x, y, buttons held (as the DOM numbers them), shift, control, width, height.
+    record: function (type, vk, alt) {
+      return [type, vk || 0, alt ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0];
+    },
+    pointer: function (type, e) {
+      var p = StarfallPage.place(e);
+      return [type, 0, 0, e.button, p[0], p[1], e.buttons, e.shiftKey ? 1 : 0, e.ctrlKey ? 1 : 0, 0,
+              0];
+    },
+    sized: function (size) {
+      return [StarfallPage.RESIZED, 0, 0, 0, 0, 0, 0, 0, 0, size[0], size[1]];
     },
 
     listen: function () {
       var s = StarfallPage;
       var c = s.canvas;
-      // Pointer events: a mouse, a pen, and a touch as the left button.
-      var button = function (e) { return e.button === 2 ? 2 : e.button === 1 ? 1 : 0; };
-      var bit = function (b) { return b === 2 ? 2 : b === 1 ? 4 : 1; };
+      // Pointer events: a mouse, a pen, and a touch as the main button.
       c.addEventListener('pointerdown', function (e) {
         e.preventDefault();
         c.focus();
         if (c.setPointerCapture) c.setPointerCapture(e.pointerId);
-        var b = button(e), p = s.place(e);
-        s.buttons |= bit(b);
-        s.push([s.BUTTON_DOWN, 0, 0, b, p[0], p[1], s.keyFlags(e), 0, 0]);
+        s.push(s.pointer(s.BUTTON_DOWN, e));
       });
       c.addEventListener('pointerup', function (e) {
         e.preventDefault();
-        var b = button(e), p = s.place(e);
-        s.buttons &= ~bit(b);
-        s.push([s.BUTTON_UP, 0, 0, b, p[0], p[1], s.keyFlags(e), 0, 0]);
+        s.push(s.pointer(s.BUTTON_UP, e));
       });
       c.addEventListener('pointermove', function (e) {
-        var p = s.place(e);
-        s.push([s.MOUSE_MOVE, 0, 0, 0, p[0], p[1], s.keyFlags(e), 0, 0]);
+        s.push(s.pointer(s.MOUSE_MOVE, e));
       });
       c.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       var key = function (type) {
@@ -119,18 +120,17 @@ mergeInto(LibraryManager.library, {
           var vk = s.virtualKey(e.code);
           if (!vk || e.metaKey || (e.ctrlKey && !e.altKey)) return; // the browser's shortcuts
           if (e.code !== 'F5' && e.code !== 'F11') e.preventDefault();
-          s.push([type, vk, e.altKey ? 1 : 0, 0, 0, 0, 0, 0, 0]);
+          s.push(s.record(type, vk, e.altKey));
         };
       };
       window.addEventListener('keydown', key(s.KEY_DOWN));
       window.addEventListener('keyup', key(s.KEY_UP));
       // A page that is not seen is a program that has lost the focus, as a minimised window.
       document.addEventListener('visibilitychange', function () {
-        s.push([document.hidden ? s.FOCUS_LOST : s.FOCUS_GAINED, 0, 0, 0, 0, 0, 0, 0, 0]);
+        s.push(s.record(document.hidden ? s.FOCUS_LOST : s.FOCUS_GAINED));
       });
       var resized = function () {
-        var size = s.deviceSize();
-        s.push([s.RESIZED, 0, 0, 0, 0, 0, 0, size[0], size[1]]);
+        s.push(s.sized(s.deviceSize()));
       };
       if (window.ResizeObserver) new ResizeObserver(resized).observe(c);
       else window.addEventListener('resize', resized);
@@ -203,7 +203,7 @@ mergeInto(LibraryManager.library, {
   starfall_next_event: function (fields) {
     var e = StarfallPage.events.shift();
     if (!e) return 0;
-    for (var i = 0; i < 9; i++) HEAP32[(fields >> 2) + i] = e[i];
+    for (var i = 0; i < e.length; i++) HEAP32[(fields >> 2) + i] = e[i];
     return 1;
   },
 
