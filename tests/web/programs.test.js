@@ -102,3 +102,30 @@ test('the start page shows each program with its picture and a link to run it', 
   assert.deepStrictEqual(page.problems, []);
   await page.close();
 });
+
+test('by keyboard alone: Tab reaches the bar\'s controls, Enter takes full screen, and the end panel\'s links work', async () => {
+  const page = await openPage(browser, `${site.url}glimmer.html`);
+  await page.waitForFunction(() => window.starfall.firstFrame !== null, {timeout: 15000});
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.textContent.trim());
+  assert.strictEqual(await focused(), 'canvas', 'the program has the keys from the start');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await focused(), '← Starfall');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await focused(), 'fullscreen');
+  // Enter on the button is the button's, not the program's.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+  assert.strictEqual(await focused(), 'canvas', 'full screen gives the program the keys again');
+  await page.evaluate(() => document.exitFullscreen());
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.starfall.ended !== null, {timeout: 5000});
+  assert.strictEqual(await focused(), 'again');
+  assert.deepStrictEqual(await page.$$eval('#fullscreen, .bar .hint', (es) => es.map((e) => e.checkVisibility())),
+                         [false, false], 'nothing is left to take to full screen or to end');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await focused(), 'All programs');
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+  assert.strictEqual(new URL(page.url()).pathname, '/index.html');
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});

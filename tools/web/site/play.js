@@ -78,6 +78,9 @@
       show(status, false);
       canvas.style.cursor = '';
       document.title = document.title.replace(/^/, 'Ended: ');
+      // Nothing left to take to full screen or to end.
+      show(document.getElementById('fullscreen'), false);
+      show(document.querySelector('.bar .hint'), false);
       show(document.getElementById('ended'), true);
       document.getElementById('again').focus();
     },

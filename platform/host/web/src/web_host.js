@@ -11,6 +11,7 @@ mergeInto(LibraryManager.library, {
     wake: null,
     timer: 0,
     painted: false,
+    ended: false,
     // For a benchmark's count of ticks and flips: waits ended, those that ended at the caller's
     // deadline (the program's next timer came due), and frames waited for.
     woken: 0,
@@ -115,8 +116,12 @@ mergeInto(LibraryManager.library, {
         s.push(s.pointer(s.MOUSE_MOVE, e));
       });
       c.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+      // The program's keys are those pressed while its screen has the focus (or nothing has),
+      // until it ends: the page's buttons and links keep theirs, and Tab moves the focus among
+      // them, as on any page.
       var key = function (type) {
         return function (e) {
+          if (s.ended || (e.target !== c && e.target !== document.body) || e.code === 'Tab') return;
           var vk = s.virtualKey(e.code);
           if (!vk || e.metaKey || (e.ctrlKey && !e.altKey)) return; // the browser's shortcuts
           if (e.code !== 'F5' && e.code !== 'F11') e.preventDefault();
@@ -266,7 +271,9 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  starfall_ended__deps: ['$StarfallPage'],
   starfall_ended: function (status) {
+    StarfallPage.ended = true;
     if (Module.programEnded) Module.programEnded(status);
   },
 });
