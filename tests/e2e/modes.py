@@ -7,8 +7,10 @@ Usage of the tests: test_X.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
 import os
 import re
 import select
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from xsession import Screenshot
@@ -200,3 +202,15 @@ def stop(proc):
         proc.wait()
     if proc.stderr:
         proc.stderr.close()
+
+
+def runnable_copies(paths):
+    """The executables copied into a fresh folder that the daemon's user can enter and run."""
+    folder = tempfile.mkdtemp(prefix="starfall-xss-bin-")
+    os.chmod(folder, 0o755)
+    copies = {}
+    for name, path in paths.items():
+        copies[name] = os.path.join(folder, os.path.basename(path))
+        shutil.copy(path, copies[name])
+        os.chmod(copies[name], 0o755)
+    return folder, copies

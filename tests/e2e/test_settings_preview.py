@@ -56,14 +56,14 @@ def alive(pid):
                      "XScreenSaver is not installed (Debian package xscreensaver)")
 class SettingsPreview(unittest.TestCase):
     def test_each_program_draws_into_the_dialogs_preview(self):
-        programs = {p: os.path.abspath(modes.PROGRAMS[p]) for p in ORDER}
-        for p, path in programs.items():
-            runnable = subprocess.run(USER + ["test", "-x", path]).returncode == 0
-            if not runnable:
-                self.skipTest(f"{path} is not executable by the dialog's user {USER}")
-        for n, program in enumerate(ORDER):
-            with self.subTest(program=program):
-                self.preview(programs, n, program)
+        # Copies the dialog's user can run, wherever the build lives (root's home is 0700).
+        folder, programs = modes.runnable_copies({p: modes.PROGRAMS[p] for p in ORDER})
+        try:
+            for n, program in enumerate(ORDER):
+                with self.subTest(program=program):
+                    self.preview(programs, n, program)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
     def preview(self, programs, n, program):
         home = tempfile.mkdtemp(prefix="starfall-settings-")

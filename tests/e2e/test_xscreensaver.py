@@ -40,18 +40,6 @@ SETTINGS = ("# The test's settings\nmode: one\nselected: 0\ntimeout: 1:00:00\ncy
 POSITION = {"glimmer": 2, "skiff": 3, "reel": 4}
 
 
-def runnable_copies(paths):
-    """The executables copied into a fresh folder that the daemon's user can enter and run."""
-    folder = tempfile.mkdtemp(prefix="starfall-xss-bin-")
-    os.chmod(folder, 0o755)
-    copies = {}
-    for name, path in paths.items():
-        copies[name] = os.path.join(folder, os.path.basename(path))
-        shutil.copy(path, copies[name])
-        os.chmod(copies[name], 0o755)
-    return folder, copies
-
-
 def xdotool_output(x, *args):
     return subprocess.run(["xdotool", *args], env=x.env(), stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, text=True).stdout
@@ -95,7 +83,7 @@ class XScreenSaver(unittest.TestCase):
         built = {p: os.path.abspath(modes.PROGRAMS[p]) for p in ORDER}
         built["starfall-xscreensaver"] = os.path.join(os.path.dirname(built["skiff"]),
                                                       "starfall-xscreensaver")
-        folder, programs = runnable_copies(built)
+        folder, programs = modes.runnable_copies(built)
         home = tempfile.mkdtemp(prefix="starfall-xss-")
         try:
             for path in programs.values():
