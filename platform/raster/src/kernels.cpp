@@ -239,6 +239,12 @@ constexpr FastPath kFastPaths[] = {
     // The host showing a 565 frame on a 32-bit display: scaled, or at its own size.
     stretch_path<F::Rgb565, F::Xrgb8888, Op::Copy>("scale_rgb565_xrgb8888"),
     row_path<F::Rgb565, F::Xrgb8888, Op::Copy>("convert_rgb565_xrgb8888"),
+    // ... and on a 16-bit or 15-bit one: a whole factor straight into the display's pixels, the
+    // blended pixels of another factor and a window's pixels converted into them.
+    stretch_path<F::Rgb565, F::Rgb565, Op::Copy>("scale_rgb565_rgb565"),
+    row_path<F::Xrgb8888, F::Rgb565, Op::Copy>("convert_xrgb8888_rgb565"),
+    stretch_path<F::Rgb565, F::Rgb555, Op::Copy>("scale_rgb565_rgb555"),
+    row_path<F::Xrgb8888, F::Rgb555, Op::Copy>("convert_xrgb8888_rgb555"),
 };
 
 // kFastPaths by (source, destination, operation, scaled), worked out at compile time.

@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "host/sdl.h"
+#include "raster/blit.h"
 #include "raster/scale.h"
 #include "support/xvfb.h"
 
@@ -437,6 +438,92 @@ INSTANTIATE_TEST_SUITE_P(Paths, SdlHostOnXvfb,
                          testing::Values(Case{PresentPath::WindowSurface, "WindowSurface"},
                                          Case{PresentPath::StreamingTexture, "StreamingTexture"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On a screen of 16 or 15 bits: the window's pixels and exclusive frames reach it in its own
+// pixels, what a 24-bit screen shows of them reduced to its bits. A 565 frame at a whole factor
+// on a 16-bit screen is its own pixels, unconverted.
+TEST(SdlHostOnAScreenOfFewerBits, ShowsWindowsAndFramesInTheScreensOwnPixels) {
+    struct Case {
+        int depth, w, h;
+        raster::PixelFormat format;
+    };
+    for (const Case c : {Case{16, 1280, 960, raster::PixelFormat::Rgb565},
+                         Case{16, 1024, 768, raster::PixelFormat::Rgb565},
+                         Case{15, 1024, 768, raster::PixelFormat::Rgb555}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.depth);
+        xtest::Xvfb x(c.w, c.h, xtest::Xvfb::Reset::Never, {}, c.depth);
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        auto h = sdl_host(PresentPath::WindowSurface);
+        ASSERT_NE(h, nullptr);
+        const auto shot_as = [&](raster::PixelFormat format) {
+            const xtest::Shot s = xtest::screenshot(c.w, c.h);
+            raster::Surface out = raster::Surface::create(c.w, c.h, format);
+            for (int y = 0; y < c.h && !s.rgb.empty(); ++y)
+                for (int px = 0; px < c.w; ++px) {
+                    const std::uint32_t v = s.pixel(px, y);
+                    raster::set_pixel(
+                        out, px, y,
+                        raster::pixel_from_rgb(
+                            out, {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}));
+                }
+            return out;
+        };
+        const auto differing = [&](const raster::Surface& want) {
+            const raster::Surface got = shot_as(want.format());
+            std::size_t n = 0;
+            for (int y = 0; y < c.h; ++y)
+                for (int px = 0; px < c.w; ++px) {
+                    std::uint32_t a = 0, b = 0;
+                    raster::get_pixel(got, px, y, a);
+                    raster::get_pixel(want, px, y, b);
+                    n += a != b;
+                }
+            return n;
+        };
+
+        const host::WindowId w = h->create_window(0, 0, c.w, c.h, "test");
+        ASSERT_NE(w, 0u);
+        raster::Surface& fb = *h->framebuffer(w);
+        std::uint32_t seed = 5;
+        for (int y = 0; y < c.h; ++y)
+            for (int px = 0; px < c.w; ++px) {
+                seed = seed * 1664525u + 1013904223u;
+                raster::set_pixel(fb, px, y, seed >> 8);
+            }
+        h->show_window(w, true);
+        present_all(*h, w);
+        const raster::Surface window = raster::convert(fb, c.format);
+        EXPECT_TRUE(settle(*h, [&] { return differing(window) == 0; }))
+            << differing(window) << " pixels unlike the window's";
+
+        ASSERT_TRUE(h->enter_exclusive(w, 640, 480));
+        raster::Surface frame = raster::Surface::create(640, 480, raster::PixelFormat::Rgb565);
+        for (int y = 0; y < 480; ++y)
+            for (int px = 0; px < 640; ++px) {
+                seed = seed * 1664525u + 1013904223u;
+                raster::set_pixel(frame, px, y, seed >> 16);
+            }
+        raster::Surface wide = raster::Surface::create(c.w, c.h, raster::PixelFormat::Xrgb8888);
+        raster::scale_frame(wide, raster::fit(640, 480, c.w, c.h), frame);
+        const raster::Surface shown = raster::convert(wide, c.format);
+        EXPECT_TRUE(settle(*h,
+                           [&] {
+                               h->present_exclusive(w, frame);
+                               return differing(shown) == 0;
+                           }))
+            << differing(shown) << " pixels unlike the frame's";
+        if (c.w == 1280 && c.depth == 16) {
+            const raster::Surface got = shot_as(raster::PixelFormat::Rgb565);
+            std::uint32_t a = 0, b = 0;
+            raster::get_pixel(got, 2 * 321 + 1, 2 * 123, a);
+            raster::get_pixel(frame, 321, 123, b);
+            EXPECT_EQ(a, b) << "the frame's own pixel";
+        }
+        h->destroy_window(w);
+    }
+}
 
 // A server without shared memory (as over a network): the window's pixels are SDL's, and what
 // is presented still reaches the screen.

@@ -1,6 +1,7 @@
 // The window's pixels in memory the display reads: SDL's window surface, or the host's X11 image.
 
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,20 @@ using raster::Rect;
 
 SDL_Rect sdl_rect(const Rect& r) {
     return SDL_Rect{r.x, r.y, r.w, r.h};
+}
+
+// The raster core's name for a display's format, where it has one: SDL converts the others.
+std::optional<raster::PixelFormat> raster_format(Uint32 format) {
+    switch (format) {
+    case SDL_PIXELFORMAT_RGB888:
+        return raster::PixelFormat::Xrgb8888;
+    case SDL_PIXELFORMAT_RGB565:
+        return raster::PixelFormat::Rgb565;
+    case SDL_PIXELFORMAT_RGB555:
+        return raster::PixelFormat::Rgb555;
+    default:
+        return std::nullopt;
+    }
 }
 
 class SdlWindowSurface final : public DisplayPixels {
@@ -38,23 +53,26 @@ class SurfacePresenter final : public Presenter {
     // Takes the display's pixels for the window; the ones held before go first (SDL frees its
     // old surface when asked for the new one).
     bool attach() {
+        display_ = raster::Surface{};
         pixels_.reset();
         pixels_ = source_();
         SDL_Surface* s = pixels_ ? pixels_->surface() : nullptr;
         if (!s || s->w <= 0 || s->h <= 0)
             return false;
-        view_ = s->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(s);
-        if (view_) {
-            for (int y = 0; y < s->h && !pixels_->zeroed(); ++y)
-                std::memset(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch, 0,
-                            std::size_t(s->w) * 4);
-            framebuffer_ =
-                raster::Surface::view(static_cast<std::uint8_t*>(s->pixels), s->w, s->h,
-                                      std::size_t(s->pitch), raster::PixelFormat::Xrgb8888);
-            framebuffer_.set_display_memory(true); // the display server reads it, we write it
-        } else {
-            framebuffer_ = raster::Surface::create(s->w, s->h, raster::PixelFormat::Xrgb8888);
+        // The display's pixels as the raster core writes them, where it knows their format and
+        // they need no lock: frames are scaled into them and windows converted into them with
+        // its kernels, a 16-bit display's included.
+        const auto format = raster_format(s->format->format);
+        if (format && !SDL_MUSTLOCK(s)) {
+            display_ = raster::Surface::view(static_cast<std::uint8_t*>(s->pixels), s->w, s->h,
+                                             std::size_t(s->pitch), *format);
+            display_.set_display_memory(true); // the display server reads it, we write it
+            if (!pixels_->zeroed())
+                raster::fill(display_, display_.bounds(), 0);
         }
+        view_ = !display_.empty() && display_.format() == raster::PixelFormat::Xrgb8888;
+        framebuffer_ =
+            view_ ? display_ : raster::Surface::create(s->w, s->h, raster::PixelFormat::Xrgb8888);
         return !framebuffer_.empty();
     }
 
@@ -86,7 +104,9 @@ class SurfacePresenter final : public Presenter {
             const Rect r = raster::intersect(pr, {0, 0, s->w, s->h});
             if (r.empty())
                 continue;
-            if (!view_) {
+            if (!view_ && !display_.empty()) {
+                raster::blit(display_, r.x, r.y, framebuffer_, r, raster::Rop::SrcCopy);
+            } else if (!view_) {
                 auto* dst = static_cast<std::uint8_t*>(s->pixels) +
                             std::size_t(r.y) * std::size_t(s->pitch) +
                             std::size_t(r.x) * s->format->BytesPerPixel;
@@ -109,17 +129,14 @@ class SurfacePresenter final : public Presenter {
         SDL_Surface* s = pixels_->surface();
         const Rect fit = raster::fit(frame.width(), frame.height(), s->w, s->h, mode);
         const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
-        const bool direct = s->format->format == SDL_PIXELFORMAT_RGB888;
         afresh = afresh || fit.w != frame_w_ || fit.h != frame_h_;
         if (afresh)
             SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
         rects_.assign(1, sdl_rect(fit));
-        if (direct) {
-            // The surface keeps what the last frame wrote: only what changed is written again.
-            raster::Surface out =
-                raster::Surface::view(static_cast<std::uint8_t*>(s->pixels), s->w, s->h,
-                                      std::size_t(s->pitch), raster::PixelFormat::Xrgb8888);
-            const auto& written = scaler_.scale(out, fit, frame, mode, !afresh);
+        if (!display_.empty()) {
+            // The display keeps what the last frame wrote: only what changed is written again,
+            // in the display's own format (a 565 frame goes unchanged onto a 16-bit one).
+            const auto& written = scaler_.scale(display_, fit, frame, mode, !afresh);
             rects_.clear();
             for (const Rect& r : written)
                 rects_.push_back(sdl_rect(r));
@@ -158,7 +175,8 @@ class SurfacePresenter final : public Presenter {
   private:
     PixelsSource source_;
     std::unique_ptr<DisplayPixels> pixels_;
-    raster::Surface framebuffer_;
+    raster::Surface display_;     // the display's pixels, where the raster core can write them
+    raster::Surface framebuffer_; // display_ itself where that is XRGB8888
     bool view_ = false;
     std::vector<SDL_Rect> rects_;
     raster::Surface staging_; // a frame scaled, for a surface of another format

@@ -61,8 +61,8 @@ void populate(const Segment& s) {
 #endif
 }
 
-std::size_t image_bytes(int width, int height) {
-    return raster::spread_stride(width, raster::PixelFormat::Xrgb8888) * std::size_t(height);
+std::size_t image_bytes(int width, int height, raster::PixelFormat format) {
+    return raster::spread_stride(width, format) * std::size_t(height);
 }
 
 // The memory of a screen-sized image, made on a thread of its own: the screen's size from a
@@ -73,20 +73,25 @@ class ScreenImageAhead {
         if (worker_.joinable() || segment_.at)
             return;
         worker_ = std::thread([this] {
-            int w = 0, h = 0, screen = 0;
+            int w = 0, h = 0, screen = 0, depth = 24;
             xcb_connection_t* c = xcb_connect(nullptr, &screen);
             if (!xcb_connection_has_error(c)) {
                 xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
                 for (; it.rem > 0 && screen > 0; --screen)
                     xcb_screen_next(&it);
-                if (it.rem > 0)
+                if (it.rem > 0) {
                     w = it.data->width_in_pixels, h = it.data->height_in_pixels;
+                    depth = it.data->root_depth;
+                }
             }
             xcb_disconnect(c);
+            // A screen of 15 or 16 bits has images of half-words (kForms).
+            const raster::PixelFormat format =
+                depth <= 16 ? raster::PixelFormat::Rgb565 : raster::PixelFormat::Xrgb8888;
             if (w <= 0 || h <= 0 || w > raster::kMaxSide || h > raster::kMaxSide ||
-                image_bytes(w, h) > raster::kMaxBytes)
+                image_bytes(w, h, format) > raster::kMaxBytes)
                 return;
-            segment_ = make_segment(image_bytes(w, h));
+            segment_ = make_segment(image_bytes(w, h, format));
             if (segment_.at)
                 populate(segment_);
         });
@@ -116,6 +121,33 @@ ScreenImageAhead& screen_image_ahead() {
     return ahead;
 }
 
+// The visuals whose pixels are laid out as the raster core lays out a format, in this machine's
+// order: 0x00RRGGBB words, or 565 or 555 half-words. SDL takes a DirectColor visual where there is
+// one (for gamma ramps), with the same layout.
+struct ImageForm {
+    int depth;
+    unsigned long red, green, blue;
+    int bits; // per pixel in the image
+    raster::PixelFormat format;
+    Uint32 sdl;
+};
+constexpr ImageForm kForms[] = {
+    {24, 0xFF0000, 0x00FF00, 0x0000FF, 32, raster::PixelFormat::Xrgb8888, SDL_PIXELFORMAT_RGB888},
+    {16, 0xF800, 0x07E0, 0x001F, 16, raster::PixelFormat::Rgb565, SDL_PIXELFORMAT_RGB565},
+    {15, 0x7C00, 0x03E0, 0x001F, 16, raster::PixelFormat::Rgb555, SDL_PIXELFORMAT_RGB555},
+};
+
+const ImageForm* form_of(const XWindowAttributes& a) {
+    const Visual* v = a.visual;
+    if (v->c_class != TrueColor && v->c_class != DirectColor)
+        return nullptr;
+    for (const ImageForm& f : kForms)
+        if (a.depth == f.depth && v->red_mask == f.red && v->green_mask == f.green &&
+            v->blue_mask == f.blue)
+            return &f;
+    return nullptr;
+}
+
 } // namespace
 
 struct X11Image::Parts {
@@ -143,12 +175,13 @@ struct X11Image::Parts {
     }
 };
 
-X11Image::X11Image(std::unique_ptr<Parts> parts, int width, int height, X11Waiter* waiter)
+X11Image::X11Image(std::unique_ptr<Parts> parts, int width, int height, int bits, Uint32 format,
+                   X11Waiter* waiter)
     : parts_(std::move(parts)), pixels_(reinterpret_cast<std::uint8_t*>(parts_->shm.shmaddr)),
       pitch_(std::size_t(parts_->image->bytes_per_line)), width_(width), height_(height),
       waiter_(waiter) {
-    surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_, width, height, 32, int(pitch_),
-                                                  SDL_PIXELFORMAT_RGB888);
+    surface_ =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels_, width, height, bits, int(pitch_), format);
 }
 
 X11Image::~X11Image() {
@@ -167,25 +200,23 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, xid, &a) || !a.visual)
         return nullptr;
-    // The pixels are 0x00RRGGBB words in this machine's order, as the raster core writes them.
-    // SDL takes a DirectColor visual where there is one (for gamma ramps), with the same layout.
-    const Visual* v = a.visual;
-    if (a.depth != 24 || (v->c_class != TrueColor && v->c_class != DirectColor) ||
-        v->red_mask != 0xFF0000 || v->green_mask != 0x00FF00 || v->blue_mask != 0x0000FF)
+    const ImageForm* form = form_of(a);
+    if (!form)
         return nullptr;
 
     // Spread rows are those of a wider image, of which no rectangle sent reaches the extra
     // columns: the server knows an image's rows only by its width.
-    const std::size_t pitch = raster::spread_stride(width, raster::PixelFormat::Xrgb8888);
+    const std::size_t pitch = raster::spread_stride(width, form->format);
     const std::size_t bytes = pitch * std::size_t(height);
     if (bytes > raster::kMaxBytes)
         return nullptr;
     auto parts = std::make_unique<Parts>();
     parts->display = d;
     parts->window = xid;
-    parts->image = XShmCreateImage(d, a.visual, 24, ZPixmap, nullptr, &parts->shm,
-                                   unsigned(pitch / 4), unsigned(height));
-    if (!parts->image || parts->image->bits_per_pixel != 32 ||
+    parts->image =
+        XShmCreateImage(d, a.visual, unsigned(form->depth), ZPixmap, nullptr, &parts->shm,
+                        unsigned(pitch * 8 / std::size_t(form->bits)), unsigned(height));
+    if (!parts->image || parts->image->bits_per_pixel != form->bits ||
         parts->image->byte_order != LSBFirst || std::size_t(parts->image->bytes_per_line) != pitch)
         return nullptr;
 
@@ -208,7 +239,8 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
     parts->gc = XCreateGC(d, parts->window, 0, nullptr);
     if (!parts->gc)
         return nullptr;
-    std::unique_ptr<X11Image> image(new X11Image(std::move(parts), width, height, waiter));
+    std::unique_ptr<X11Image> image(
+        new X11Image(std::move(parts), width, height, form->bits, form->sdl, waiter));
     return image->surface_ ? std::move(image) : nullptr;
 }
 

@@ -23,16 +23,17 @@ class X11Waiter;
 class X11Image final : public DisplayPixels {
   public:
     // An image of width x height for the window, or null where it cannot be made: not on X11, a
-    // window whose visual is not 24-bit XRGB, no MIT-SHM on the server (a remote display), or no
-    // shared memory to be had. The caller then uses SDL's window surface. `waiter`, when not
-    // null, is the host's wait on the same connection.
+    // window whose visual is none of 24-bit XRGB, 16-bit 565 and 15-bit 555, no MIT-SHM on the
+    // server (a remote display), or no shared memory to be had. The caller then uses SDL's
+    // window surface. `waiter`, when not null, is the host's wait on the same connection.
     static std::unique_ptr<X11Image> create(SDL_Window* window, int width, int height,
                                             X11Waiter* waiter);
     ~X11Image() override;
     X11Image(const X11Image&) = delete;
     X11Image& operator=(const X11Image&) = delete;
 
-    // XRGB8888 pixels, rows pitch() bytes apart, zero when made.
+    // The visual's pixels (XRGB8888, RGB565 or RGB555), rows pitch() bytes apart, zero when
+    // made.
     std::uint8_t* pixels() const { return pixels_; }
     std::size_t pitch() const { return pitch_; }
     int width() const { return width_; }
@@ -46,7 +47,8 @@ class X11Image final : public DisplayPixels {
 
   private:
     struct Parts;
-    X11Image(std::unique_ptr<Parts> parts, int width, int height, X11Waiter* waiter);
+    X11Image(std::unique_ptr<Parts> parts, int width, int height, int bits, Uint32 format,
+             X11Waiter* waiter);
 
     std::unique_ptr<Parts> parts_;
     std::uint8_t* pixels_ = nullptr;

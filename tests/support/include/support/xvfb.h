@@ -25,14 +25,16 @@ class Xvfb {
     // does: its window manager stays connected. Reset::Never runs it so.
     enum class Reset { WhenLastClientLeaves, Never };
 
-    // extra: more of Xvfb's options, e.g. {"-extension", "MIT-SHM"} for a server without it.
+    // extra: more of Xvfb's options, e.g. {"-extension", "MIT-SHM"} for a server without it;
+    // depth: the screen's bits per pixel (16 and 15 as old and embedded displays have it).
     Xvfb(int width, int height, Reset reset = Reset::WhenLastClientLeaves,
-         const std::vector<std::string>& extra = {})
+         const std::vector<std::string>& extra = {}, int depth = 24)
         : width_(width), height_(height) {
         int fds[2];
         if (pipe(fds) != 0)
             return;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string screen =
+            std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
         const std::string fd = std::to_string(fds[1]);
         pid_ = fork();
         if (pid_ == 0) {
