@@ -30,15 +30,8 @@ bool placement(const startup::Options& options, host::SdlConfig& config, std::st
     }
     if (!options.root && !options.window_id)
         return true;
-    const std::string option = options.window_id ? "--window-id" : "--root";
-    const char* display = std::getenv("DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!display || !*display) {
-        why = option + " needs an X11 display, and DISPLAY is not set";
-        return false;
-    }
-    if (driver && *driver && std::string_view(driver) != "x11") {
-        why = option + " needs an X11 display, and SDL_VIDEODRIVER is " + driver;
+    if (const std::string refused = host::foreign_placement_refused(); !refused.empty()) {
+        why = std::string(options.window_id ? "--window-id " : "--root ") + refused;
         return false;
     }
     // The window id wins, as in XScreenSaver's own display programs: its settings dialog runs

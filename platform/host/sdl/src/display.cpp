@@ -24,6 +24,13 @@ std::string_view env(const char* name) {
     return value ? value : "";
 }
 
+std::string video_driver() {
+    std::string named(env("SDL_VIDEODRIVER")); // SDL reads driver names in any case
+    std::transform(named.begin(), named.end(), named.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return named;
+}
+
 struct Choice {
     std::string driver; // SDL's name
     std::string what;   // the display, as the failure line names it
@@ -36,9 +43,7 @@ std::string quoted(std::string_view s) {
 // An empty SDL_VIDEODRIVER counts as unset: SDL would take it as leave to fall back on a driver
 // that shows nothing.
 bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
-    std::string named(env("SDL_VIDEODRIVER")); // SDL reads driver names in any case
-    std::transform(named.begin(), named.end(), named.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string named = video_driver();
     const std::string_view x11 = env("DISPLAY"), wayland = env("WAYLAND_DISPLAY");
     if (named.empty() ? !x11.empty() : named == "x11") {
         choice = {"x11", "X11 display " + quoted(x11)};
@@ -158,6 +163,24 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations, boo
     info.refresh_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     return true;
 }
+
+} // namespace host::sdl
+
+namespace host {
+
+std::string foreign_placement_refused() {
+    if (sdl::env("DISPLAY").empty())
+        return "needs an X11 display, and DISPLAY is not set";
+    const std::string driver = sdl::video_driver();
+    if (!driver.empty() && driver != "x11")
+        return "needs an X11 display, and SDL_VIDEODRIVER is " +
+               std::string(sdl::env("SDL_VIDEODRIVER"));
+    return {};
+}
+
+} // namespace host
+
+namespace host::sdl {
 
 void close_display() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -87,11 +87,6 @@ void watch_foreign_window(SDL_Window* window, std::uint64_t id) {
 namespace x11 {
 
 SDL_Window* open_foreign(bool root, std::uint64_t id, int& w, int& h, std::string& why_not) {
-    if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") {
-        why_not = std::string("drawing into an existing window needs an X11 display, not ") +
-                  SDL_GetCurrentVideoDriver();
-        return nullptr;
-    }
     ForeignWindow found;
     if (!find_foreign_window(root, id, found, why_not))
         return nullptr;

@@ -50,6 +50,13 @@ class SdlHost final : public Host {
     }
 
     bool init(std::string& why_not) {
+        if (foreign()) {
+            why_not = foreign_placement_refused();
+            if (!why_not.empty()) {
+                why_not = "drawing into an existing window " + why_not;
+                return false;
+            }
+        }
         sdl::DisplayInfo display;
         if (!sdl::open_display(display, why_not, config_.placement == Placement::Window,
                                config_.placement == Placement::Screen ||

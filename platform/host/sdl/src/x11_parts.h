@@ -41,7 +41,7 @@ std::unique_ptr<DisplayPixels> make_image(SDL_Window* window, int w, int h, Wait
 
 // Someone else's X window (foreign.cpp): the root window of the display's default screen when
 // root is set, else window id, wrapped for drawing, its size in w and h. Null with one line in
-// why_not when there is no such window, or the display is not X11.
+// why_not when there is no such window (the display is X11's: foreign_placement_refused()).
 SDL_Window* open_foreign(bool root, std::uint64_t id, int& w, int& h, std::string& why_not);
 // The foreign window has been destroyed by its owner.
 bool foreign_gone();

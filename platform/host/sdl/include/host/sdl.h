@@ -48,6 +48,12 @@ struct SdlConfig {
     PresentPath present = PresentPath::Auto;
 };
 
+// Why the placements in someone else's window (RootWindow, ExistingWindow) cannot be had on
+// the display the environment names, or empty when they can: such windows are X11's, so DISPLAY
+// must be set and SDL_VIDEODRIVER unset or x11. The phrase follows what asked for them ("--root
+// needs an X11 display, and DISPLAY is not set").
+std::string foreign_placement_refused();
+
 // The SDL host, or null when no display is usable, why_not then being one line that names the
 // display tried. In the X11 placements the window's owner keeps it: the host never maps, raises,
 // moves, resizes or destroys it, nor hides the pointer over it or grabs input.

@@ -158,8 +158,8 @@ class VirtualClockHost : public Host {
     bool enter_exclusive(WindowId window, int w, int h) override;
     void leave_exclusive(WindowId window) override;
     // Records the frame and advances the clock to the next refresh slot (strictly after now), so
-    // a flip loop runs at refresh_hz() frames per virtual second. Ignored (not counted, no
-    // waiting) for a window that is not in exclusive mode.
+    // a flip loop runs at the configuration's refresh_hz frames per virtual second. Ignored (not
+    // counted, no waiting) for a window that is not in exclusive mode.
     void present_exclusive(WindowId window, const raster::Surface& frame) override;
 
     void set_cursor_visible(bool visible) override;
