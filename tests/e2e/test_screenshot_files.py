@@ -18,6 +18,12 @@ import modes
 from xsession import XSession
 
 
+def pictures_in(folder):
+    """The pictures saved in folder, not the one being written (a dot file beside it)."""
+    return sorted(n for n in os.listdir(folder) if not n.startswith(".")) \
+        if os.path.isdir(folder) else []
+
+
 class ScreenshotFiles(unittest.TestCase):
     def test_print_screen_takes_the_next_name_and_the_umask(self):
         with XSession(640, 480) as x, tempfile.TemporaryDirectory() as home:
@@ -39,7 +45,7 @@ class ScreenshotFiles(unittest.TestCase):
                     os.symlink(os.path.join(home, "nowhere", name), os.path.join(pictures, name))
                     planted.add(name)
                 x.key("Print")
-                saved = x.wait_for(lambda: [n for n in os.listdir(pictures) if n not in planted],
+                saved = x.wait_for(lambda: [n for n in pictures_in(pictures) if n not in planted],
                                    timeout=10)
                 self.assertEqual(len(saved), 1, sorted(os.listdir(pictures)))
                 self.assertIn(saved[0].replace("-2.png", ".png"), planted)
@@ -74,10 +80,10 @@ class ScreenshotFiles(unittest.TestCase):
                 x.xdotool("keyup", "Print")
                 x.key("Print")
                 pictures = os.path.join(home, "Pictures")
-                x.wait_for(lambda: os.path.isdir(pictures) and len(os.listdir(pictures)) >= 2)
+                x.wait_for(lambda: len(pictures_in(pictures)) >= 2)
                 status, took = modes.end_by_signal(proc, signal.SIGTERM)
                 self.assertEqual(status, 0)
-                self.assertEqual(len(os.listdir(pictures)), 2, sorted(os.listdir(pictures)))
+                self.assertEqual(len(pictures_in(pictures)), 2, pictures_in(pictures))
                 self.assertEqual(proc.stderr.read().decode().count("screenshot saved to"), 2)
             finally:
                 modes.stop(proc)

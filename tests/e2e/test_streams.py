@@ -63,9 +63,11 @@ class Streams(unittest.TestCase):
                         self.assertEqual(os.readlink(f"/proc/{proc.pid}/fd/{fd}"), "/dev/null", fd)
                     # Print Screen says where the picture went, on standard error.
                     x.key("Print")
-                    pictures = x.wait_for(lambda: os.listdir(os.path.join(home, "Pictures"))
-                                          if os.path.isdir(os.path.join(home, "Pictures")) else [],
-                                          timeout=10)
+                    folder = os.path.join(home, "Pictures")
+                    # Saved, not only being written beside its name.
+                    pictures = x.wait_for(lambda: [n for n in os.listdir(folder)
+                                                   if not n.startswith(".")]
+                                          if os.path.isdir(folder) else [], timeout=10)
                     self.assertEqual(len(pictures), 1, pictures)
                     self.assertTrue(modes.moving(x, None, modes.shot_of(x, None)))
                     self.assertIsNone(proc.poll(), "ended by what it wrote")
