@@ -127,10 +127,18 @@ int main(int argc, char** argv) {
                      why.c_str());
         return 1;
     }
-    // The program's run on the display: ended after the program, the context before the host.
-    win32::Platform platform(std::move(sdl));
-    // Only now: a signal while the display is looked for ends the process as the signal would,
-    // rather than cut that look short and be taken for a display that does not answer.
-    startup::install_end_signals();
-    return run();
+    int status = 0;
+    {
+        // The program's run on the display: ended after the program, the context before the
+        // host.
+        win32::Platform platform(std::move(sdl));
+        // Only now: a signal while the display is looked for ends the process as the signal
+        // would, rather than cut that look short and be taken for a display that does not
+        // answer.
+        startup::install_end_signals();
+        status = run();
+    }
+    // Its close path is behind it, the display let go: the rest of the exit needs no grace.
+    startup::end_signals_closed();
+    return status;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "files/files.h"
 
@@ -15,8 +16,16 @@ namespace startup {
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// A sanitized build's close path is several times slower and its leak check runs at exit: its
+// grace is longer, so as to cut neither short.
+#if defined(STARFALL_SANITIZED)
+constexpr std::chrono::milliseconds kGrace{5000};
+#else
+constexpr std::chrono::milliseconds kGrace{700};
+#endif
 int g_write_end = -1;
-volatile sig_atomic_t g_first = 0; // the first end signal taken
+volatile sig_atomic_t g_first = 0;  // the first end signal taken
+volatile sig_atomic_t g_closed = 0; // the close path is behind the program
 timer_t g_grace{};
 bool g_have_grace = false;
 struct sigaction g_at_start[std::size(kSignals)];
@@ -29,7 +38,7 @@ void on_end_signal(int signal) {
     }
     if (g_first == 0) {
         g_first = signal;
-        if (g_have_grace) {
+        if (g_have_grace && !g_closed) {
             itimerspec grace{};
             grace.it_value.tv_sec = kGrace.count() / 1000;
             grace.it_value.tv_nsec = long(kGrace.count() % 1000) * 1'000'000;
@@ -95,6 +104,14 @@ void install_end_signals() {
             sigaction(kSignals[i], &action, nullptr);
     }
     pthread_atfork(nullptr, nullptr, in_child);
+}
+
+void end_signals_closed() {
+    g_closed = 1;
+    if (g_have_grace) {
+        const itimerspec never{};
+        timer_settime(g_grace, 0, &never, nullptr);
+    }
 }
 
 } // namespace startup

@@ -16,14 +16,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define STARFALL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STARFALL_SANITIZED 1
-#endif
-#endif
-
 namespace startup {
 namespace {
 
