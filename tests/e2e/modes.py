@@ -190,6 +190,24 @@ class Helper:
         self.proc.stdout.close()
 
 
+def alive(pid):
+    """Whether a process exists and has not ended (a zombie has)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def children(pid):
+    """The child processes of a process's main thread."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
 def start(x, argv, env=None):
     """The program on x's display; standard output (glimmer prints as it bounces) is dropped."""
     return subprocess.Popen(argv, env=env or x.env(), stdout=subprocess.DEVNULL,

@@ -22,26 +22,10 @@ TEXT = f"Error: GDI failure: a {SIDE} x {SIDE} bitmap could not be created\n"
 AFTER_THE_BOX = 255  # skiff's status once its last-resort box is dismissed
 
 
-def children(pid):
-    try:
-        with open(f"/proc/{pid}/task/{pid}/children") as f:
-            return [int(c) for c in f.read().split()]
-    except OSError:
-        return []
-
-
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 def end_helpers(boxes):
     """Ends the box helpers left behind, which would hold the program's standard error open."""
     for b in boxes:
-        if alive(b):
+        if modes.alive(b):
             os.kill(b, signal.SIGKILL)
 
 
@@ -59,7 +43,7 @@ class MessageBoxes(unittest.TestCase):
                                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                         boxes = []
                         while proc.poll() is None and not boxes:
-                            boxes = children(proc.pid)
+                            boxes = modes.children(proc.pid)
                             time.sleep(0.005)
                         status = wait_exit(proc, 10)
                         end_helpers(boxes)
@@ -79,10 +63,10 @@ class MessageBoxes(unittest.TestCase):
             with self.subTest(signal=sig.name), XSession(SIDE, SIDE) as x:
                 proc = modes.start(x, [modes.PROGRAMS["skiff"]])
                 try:
-                    boxes = x.wait_for(lambda: children(proc.pid), timeout=20, step=0.05)
+                    boxes = x.wait_for(lambda: modes.children(proc.pid), timeout=20, step=0.05)
                     self.assertTrue(boxes, "no box came up")
                     status, took = modes.end_by_signal(proc, sig)
-                    gone = x.wait_for(lambda: not any(alive(b) for b in boxes), timeout=2)
+                    gone = x.wait_for(lambda: not any(modes.alive(b) for b in boxes), timeout=2)
                     end_helpers(boxes)
                     self.assertTrue(gone, "the box outlives the program")
                     self.assertEqual(status, AFTER_THE_BOX, f"after {took:.3f} s")

@@ -44,14 +44,6 @@ def previews(path):
     return found
 
 
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 @unittest.skipUnless(shutil.which("xscreensaver-settings") and shutil.which("xscreensaver"),
                      "XScreenSaver is not installed (Debian package xscreensaver)")
 class SettingsPreview(unittest.TestCase):
@@ -97,7 +89,7 @@ class SettingsPreview(unittest.TestCase):
                     self.assertNotIn(program, modes.top_level_names(x))
                     dialog.terminate()
                     dialog.wait(10)
-                    self.assertTrue(x.wait_for(lambda: not alive(pid), timeout=5),
+                    self.assertTrue(x.wait_for(lambda: not modes.alive(pid), timeout=5),
                                     f"{program} outlives the dialog")
                 finally:
                     for proc in (dialog, daemon):

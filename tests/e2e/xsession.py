@@ -97,13 +97,18 @@ class XSession:
         self.xdotool("key", name)
 
     def wait_for(self, predicate, timeout=10.0, step=0.1):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = predicate()
-            if value:
-                return value
-            time.sleep(step)
-        return predicate()
+        return wait_for(predicate, timeout, step)
+
+
+def wait_for(predicate, timeout=10.0, step=0.1):
+    """The first true value predicate gives within timeout seconds, else its last value."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
 
 
 def wait_exit(proc, timeout):

@@ -18,6 +18,9 @@ import sys
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from xsession import wait_for  # noqa: E402
+
 PROGRAMS = dict(arg.split("=", 1) for arg in sys.argv[1:])
 GL_MODULE = re.compile(r"(/\S+/(?:dri/\S+_dri\.so|libEGL_\w+\.so[.\d]*))$")
 
@@ -50,16 +53,6 @@ def takes(pid, sig):
         return False
 
 
-def wait_for(predicate, timeout=30, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
 class Presenters(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -67,7 +60,7 @@ class Presenters(unittest.TestCase):
         proc = subprocess.Popen([PROGRAMS["skiff"]], env=environment("texture"),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
-            cls.preload = wait_for(lambda: gl_modules(proc.pid), timeout=30)
+            cls.preload = wait_for(lambda: gl_modules(proc.pid), timeout=30, step=0.05)
         finally:
             proc.kill()
             proc.communicate()
@@ -82,7 +75,7 @@ class Presenters(unittest.TestCase):
                         # The end signals are taken once the host is there; the program then
                         # makes its window and presents.
                         self.assertTrue(wait_for(lambda: takes(proc.pid, signal.SIGTERM) or
-                                                 proc.poll() is not None))
+                                                 proc.poll() is not None, timeout=30, step=0.05))
                         time.sleep(0.5)
                         self.assertIsNone(proc.poll(), "ended before it was asked to")
                         proc.send_signal(signal.SIGTERM)

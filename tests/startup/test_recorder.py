@@ -17,6 +17,9 @@ import time
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from xsession import wait_for  # noqa: E402
+
 SOURCE = sys.argv[1]
 PROGRAMS = dict(arg.split("=", 1) for arg in sys.argv[2:])
 
@@ -45,16 +48,6 @@ def file_size_limit(limit, ignored):
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN if ignored else signal.SIG_DFL)
     return limit_it
-
-
-def wait_for(predicate, timeout=60, step=0.02):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
 
 
 def rgb_of(path):
@@ -364,12 +357,12 @@ class Recorder(unittest.TestCase):
                              "--seconds=3600")
                 try:
                     # The file beside it grows while the program runs.
-                    temp = wait_for(self.leftovers)
+                    temp = wait_for(self.leftovers, timeout=60, step=0.02)
                     self.assertTrue(temp, "no file is being written")
                     temp = os.path.join(self.dir.name, temp[0])
                     sizes = set()
                     self.assertTrue(wait_for(lambda: sizes.add(os.path.getsize(temp)) or
-                                             len(sizes) >= 3))
+                                             len(sizes) >= 3, timeout=60, step=0.02))
                     proc.send_signal(sig)
                     self.assertEqual(proc.wait(60), -sig)
                 finally:
