@@ -68,14 +68,6 @@ def environment_of(pid):
         return dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
 
 
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 @unittest.skipUnless(shutil.which("xscreensaver") and shutil.which("xscreensaver-command"),
                      "XScreenSaver is not installed (Debian package xscreensaver)")
 class XScreenSaver(unittest.TestCase):
@@ -224,7 +216,7 @@ class XScreenSaver(unittest.TestCase):
         # may come a while after the command.
         def told():
             with open(self.log_path) as f:
-                return f"killing pid {pid} " in f.read() or not alive(pid)
+                return f"killing pid {pid} " in f.read() or not modes.alive(pid)
         self.assertTrue(x.wait_for(told, timeout=10, step=0.01), f"{program} was never told to end")
         start = time.monotonic()
         status = None
@@ -242,7 +234,7 @@ class XScreenSaver(unittest.TestCase):
                 if m:
                     status = 0 if m.group(2) else m.group(0)
             time.sleep(0.01)
-        self.assertFalse(alive(pid), f"{program} still runs a second after the saver went away")
+        self.assertFalse(modes.alive(pid), f"{program} still runs a second after the saver went away")
         self.assertEqual(status, 0, f"{program}: how it ended")
 
 
