@@ -78,10 +78,35 @@ def glimmer_fill(shot):
     return ok, facts
 
 
-def fills(program, shot):
-    """(True when the program's art fills shot, what was seen)."""
+def fit(w, h, sw, sh):
+    """Where a w x h picture goes, scaled with the aspect kept and centred, on sw x sh: the
+    largest fit, or a whole factor of 2 or more when that is at most a quarter smaller (the
+    raster core's sharp fit)."""
+    k = min(sw // w, sh // h)
+    by_width = sw * h <= sh * w
+    if k >= 2 and (4 * (sw - k * w) <= w if by_width else 4 * (sh - k * h) <= h):
+        fw, fh = w * k, h * k
+    elif by_width:
+        fw, fh = sw, h * sw // w
+    else:
+        fw, fh = w * sh // h, sh
+    return (sw - fw) // 2, (sh - fh) // 2, fw, fh
+
+
+def fills(program, shot, screen=None):
+    """(True when the program's art fills shot, what was seen). screen: the program's screen
+    when shot is a window of another size, which shows that screen scaled into it, centred on
+    black."""
     if program == "glimmer":
         return glimmer_fill(shot)
+    if screen and screen != (shot.width, shot.height):
+        fx, fy, fw, fh = fit(*screen, shot.width, shot.height)
+        share = owl_fill(program, crop(shot, fx, fy, fw, fh))
+        border = [shot.pixel(x, y) for x, y in ((0, 0), (shot.width - 1, shot.height - 1))
+                  if not (fx <= x < fx + fw and fy <= y < fy + fh)]
+        black = all(p == (0, 0, 0) for p in border)
+        return share > 0.8 and black, (f"{share:.2f} of the background in {fw}x{fh}+{fx}+{fy}"
+                                       f"{'' if black else ', the border not black'}")
     share = owl_fill(program, shot)
     return share > 0.8, f"{share:.2f} of the background"
 
@@ -115,16 +140,17 @@ def shot_of(x, window):
     return crop(x.screenshot(), *g[:4])
 
 
-def wait_filling(x, program, window, size=None, timeout=15):
+def wait_filling(x, program, window, size=None, timeout=15, screen=None):
     """The first shot of window (of the given size, when given) that the art fills, or fails
-    with what the last shot showed."""
+    with what the last shot showed. screen: the program's screen, when the window shows it
+    scaled."""
     seen = "no shot"
     deadline = time.time() + timeout
     while time.time() < deadline:
         g = geometry(x, window)
         if g and (size is None or g[2:4] == size):
             shot = crop(x.screenshot(), *g[:4])
-            ok, seen = fills(program, shot)
+            ok, seen = fills(program, shot, screen)
             if ok:
                 return shot, seen
         time.sleep(0.1)

@@ -1,7 +1,7 @@
-"""--window: each program in a decorated, resizable window of its own, which it takes for its
-screen; resized three times while it runs, the art fills each new size and keeps moving. The
-pointer is hidden over that window only, and glimmer away from the focus stops as it does full
-screen.
+"""--window: each program in a decorated, resizable window of its own, whose size it takes for its
+screen; resized three times while it runs, grown and shrunk, the window shows that screen scaled
+into it with the aspect kept, centred on black, and it keeps moving. The pointer is hidden over
+that window only, and glimmer away from the focus stops as it does full screen.
 
 Usage: test_window_mode.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
 """
@@ -14,11 +14,12 @@ import unittest
 import modes
 from xsession import XSession
 
-SIZES = [(800, 600), (640, 400), (500, 620)]
+SIZES = [(1200, 1000), (800, 600), (640, 400), (500, 620), (1280, 720)]
+SCREEN = (1024, 768)
 
 
 class WindowMode(unittest.TestCase):
-    def test_the_window_is_the_screen_and_resizes_reach_the_program(self):
+    def test_the_program_keeps_its_screen_and_the_window_shows_it_scaled(self):
         for program, path in modes.PROGRAMS.items():
             with self.subTest(program=program), XSession(1280, 1024) as x:
                 proc = modes.start(x, [path, "--window"])
@@ -26,7 +27,7 @@ class WindowMode(unittest.TestCase):
                 try:
                     window = x.wait_for(lambda: modes.window_named(x, program), timeout=15)
                     self.assertIsNotNone(window, "no window titled " + program)
-                    modes.wait_filling(x, program, window, (1024, 768))
+                    modes.wait_filling(x, program, window, SCREEN)
                     # The pointer is hidden over the program's window only.
                     g = modes.geometry(x, window)
                     x.xdotool("mousemove", str(g[0] + 500), str(g[1] + 400))
@@ -35,9 +36,11 @@ class WindowMode(unittest.TestCase):
                     self.assertTrue(x.wait_for(lambda: helper.cursor_pixels() > 0, timeout=2))
                     if program == "glimmer":
                         self.focus_away_and_back(x, window, helper.id)
+                    # Where every size tried is on the screen whole.
+                    x.xdotool("windowmove", "--sync", str(window), "0", "0")
                     for w, h in SIZES:
                         x.xdotool("windowsize", str(window), str(w), str(h))
-                        shot, seen = modes.wait_filling(x, program, window, (w, h))
+                        shot, seen = modes.wait_filling(x, program, window, (w, h), screen=SCREEN)
                         self.assertTrue(modes.moving(x, window, shot), f"{program} at {w}x{h}")
                     modes.save(shot, f"mode-window-{program}.png")
                     # Its only window; the screen around it is left alone.

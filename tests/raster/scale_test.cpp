@@ -456,6 +456,36 @@ TEST(FrameScaler, WritesADestinationOfAnotherFormatInItsOwnPixels) {
     }
 }
 
+// Told what changed, the scaler writes only the screen pixels those rectangles touch, and the
+// screen ends as one scaled afresh; a screen it did not write last is written whole, and so is
+// the next one it is left to compare for itself.
+TEST(FrameScaler, WritesOnlyWhatTheMarkedRectanglesTouch) {
+    for (const auto& [sw, sh] : {std::pair{1024, 768}, {1280, 960}, {400, 300}}) {
+        SCOPED_TRACE(testing::Message() << sw << "x" << sh);
+        const Rect fit = raster::fit(640, 480, sw, sh);
+        raster::Surface frame = raster::convert(random_frame(9), raster::PixelFormat::Xrgb8888);
+        Surface shown = screen(sw, sh), fresh = screen(sw, sh);
+        FrameScaler scaler;
+        scaler.scale(shown, fit, frame);
+        const std::vector<Rect> changed = {{10, 10, 30, 5}, {600, 400, 40, 80}};
+        for (const Rect& r : changed)
+            raster::fill(frame, r, 0x00FF00);
+        const std::vector<Rect> written = scaler.scale_changed(shown, fit, frame, ScaleMode::Sharp,
+                                                               std::span<const Rect>(changed));
+        EXPECT_GT(area(written), 0);
+        EXPECT_LT(area(written), std::int64_t(fit.w) * fit.h / 20);
+        scale_frame(fresh, fit, frame);
+        EXPECT_TRUE(same(shown, fresh));
+        Surface other = screen(sw, sh);
+        EXPECT_EQ(scaler.scale_changed(other, fit, frame, ScaleMode::Sharp, {}),
+                  std::vector<Rect>{fit})
+            << "another screen";
+        EXPECT_TRUE(same(other, fresh));
+        EXPECT_EQ(scaler.scale(other, fit, frame, ScaleMode::Sharp, true), std::vector<Rect>{fit})
+            << "its copy of the frame fell behind";
+    }
+}
+
 TEST(FrameScaler, WritesNothingOutsideItsDestination) {
     const raster::Surface frame = random_frame(6);
     Surface out = screen(100, 80, 0xAAAAAA);

@@ -112,6 +112,11 @@ Rect fit(int w, int h, int sw, int sh, ScaleMode mode) {
 struct FrameScaler::Plan {
     explicit Plan(const detail::ScaleKernels& k) : kernels(k) {}
 
+    // Checks the call and notes where it writes; kept is left set only when the destination is
+    // as the last call left it. False when there is nothing to write.
+    bool begin(Surface& dst, const Rect& d, const Surface& frame, ScaleMode mode, bool& kept);
+    void add_part(const Bounds& b, const Rect& d);
+    void write(Surface& dst, const Rect& d, const Surface& frame, ScaleMode mode);
     void size_for(int src_w, int src_h, int dst_w, int dst_h);
     void weighted(const Rows& out, const Rect& part);
     const std::uint8_t* scaled_row(int sy, int x0, int x1, std::uint8_t* into);
@@ -139,6 +144,7 @@ struct FrameScaler::Plan {
     // The frame being scaled, the last one, and where it went.
     const Surface* frame = nullptr;
     FrameDiff diff;
+    bool diff_stale = false; // frames were scaled without it since it last compared
     const std::uint8_t* last_dst = nullptr;
     std::size_t last_pitch = 0;
     PixelFormat last_format = PixelFormat::Xrgb8888;
@@ -209,65 +215,107 @@ void FrameScaler::Plan::size_for(int sw, int sh, int dw, int dh) {
              cache[0].data()};
 }
 
-const std::vector<Rect>& FrameScaler::scale(Surface& dst, const Rect& d, const Surface& frame,
-                                            ScaleMode mode, bool kept) {
-    Plan& p = *plan_;
-    p.written.clear();
+bool FrameScaler::Plan::begin(Surface& dst, const Rect& d, const Surface& frame, ScaleMode mode,
+                              bool& kept) {
+    written.clear();
+    parts.clear();
     if (frame.empty() || dst.empty() || bits_per_pixel(dst.format()) < 15 ||
         !inside(d, dst.bounds())) {
-        return p.written;
+        return false;
     }
-    kept = kept && dst.data() == p.last_dst && dst.stride() == p.last_pitch &&
-           dst.format() == p.last_format && d == p.last_rect && mode == p.last_mode;
-    p.last_dst = dst.data();
-    p.last_pitch = dst.stride();
-    p.last_format = dst.format();
-    p.last_rect = d;
-    p.last_mode = mode;
-    if (frame.width() != p.src_w || frame.height() != p.src_h || d.w != p.dst_w || d.h != p.dst_h) {
-        p.size_for(frame.width(), frame.height(), d.w, d.h);
+    kept = kept && dst.data() == last_dst && dst.stride() == last_pitch &&
+           dst.format() == last_format && d == last_rect && mode == last_mode;
+    last_dst = dst.data();
+    last_pitch = dst.stride();
+    last_format = dst.format();
+    last_rect = d;
+    last_mode = mode;
+    if (frame.width() != src_w || frame.height() != src_h || d.w != dst_w || d.h != dst_h) {
+        size_for(frame.width(), frame.height(), d.w, d.h);
+        kept = false;
     }
-    p.parts.clear();
-    for (const Bounds& b : p.diff.changes(frame, !kept)) {
-        Rect part;
-        touched(b.top, b.bottom, p.src_h, p.dst_h, part.y, part.h);
-        touched(b.left, b.right, p.src_w, p.dst_w, part.x, part.w);
-        part.h -= part.y;
-        part.w -= part.x;
-        p.parts.push_back(part);
-        p.written.push_back({d.x + part.x, d.y + part.y, part.w, part.h});
-    }
+    return true;
+}
+
+// The destination pixels that take anything of source pixels b, to be written.
+void FrameScaler::Plan::add_part(const Bounds& b, const Rect& d) {
+    Rect part;
+    touched(b.top, b.bottom, src_h, dst_h, part.y, part.h);
+    touched(b.left, b.right, src_w, dst_w, part.x, part.w);
+    part.h -= part.y;
+    part.w -= part.x;
+    parts.push_back(part);
+    written.push_back({d.x + part.x, d.y + part.y, part.w, part.h});
+}
+
+void FrameScaler::Plan::write(Surface& dst, const Rect& d, const Surface& f, ScaleMode mode) {
     // Whole factors are exact blocks in every mode: the raster core's stretch, on fast paths,
     // straight into the destination's format.
-    if (mode == ScaleMode::Nearest || (d.w % frame.width() == 0 && d.h % frame.height() == 0)) {
+    if (mode == ScaleMode::Nearest || (d.w % f.width() == 0 && d.h % f.height() == 0)) {
         const std::size_t bytes = std::size_t(bits_per_pixel(dst.format())) / 8;
-        for (const Rect& part : p.written) {
+        for (const Rect& part : written) {
             Surface out = Surface::view(dst.row(part.y) + std::size_t(part.x) * bytes, part.w,
                                         part.h, dst.stride(), dst.format());
-            stretch(out, {d.x - part.x, d.y - part.y, d.w, d.h}, frame, frame.bounds(),
-                    Rop::SrcCopy);
+            stretch(out, {d.x - part.x, d.y - part.y, d.w, d.h}, f, f.bounds(), Rop::SrcCopy);
         }
-        return p.written;
+        return;
     }
-    p.frame = &frame;
+    frame = &f;
     if (dst.format() == PixelFormat::Xrgb8888) {
         const Rows out{dst.row(d.y) + std::size_t(d.x) * 4, dst.stride(), 0};
-        for (const Rect& part : p.parts) {
-            p.weighted(out, part);
+        for (const Rect& part : parts) {
+            weighted(out, part);
         }
     } else {
-        if (p.blended.width() != d.w || p.blended.height() != d.h) {
-            p.blended = Surface::create(d.w, d.h, PixelFormat::Xrgb8888);
+        if (blended.width() != d.w || blended.height() != d.h) {
+            blended = Surface::create(d.w, d.h, PixelFormat::Xrgb8888);
         }
-        if (!p.blended.empty()) {
-            for (const Rect& part : p.parts) {
-                p.weighted({p.blended.data(), p.blended.stride(), part.y}, part);
-                blit(dst, d.x + part.x, d.y + part.y, p.blended, {part.x, 0, part.w, part.h},
+        if (!blended.empty()) {
+            for (const Rect& part : parts) {
+                weighted({blended.data(), blended.stride(), part.y}, part);
+                blit(dst, d.x + part.x, d.y + part.y, blended, {part.x, 0, part.w, part.h},
                      Rop::SrcCopy);
             }
         }
     }
-    p.frame = nullptr;
+    frame = nullptr;
+}
+
+const std::vector<Rect>& FrameScaler::scale(Surface& dst, const Rect& d, const Surface& frame,
+                                            ScaleMode mode, bool kept) {
+    Plan& p = *plan_;
+    if (!p.begin(dst, d, frame, mode, kept)) {
+        return p.written;
+    }
+    for (const Bounds& b : p.diff.changes(frame, !kept || p.diff_stale)) {
+        p.add_part(b, d);
+    }
+    p.diff_stale = false;
+    p.write(dst, d, frame, mode);
+    return p.written;
+}
+
+const std::vector<Rect>& FrameScaler::scale_changed(Surface& dst, const Rect& d,
+                                                    const Surface& frame, ScaleMode mode,
+                                                    std::span<const Rect> changed) {
+    Plan& p = *plan_;
+    bool kept = true;
+    if (!p.begin(dst, d, frame, mode, kept)) {
+        return p.written;
+    }
+    // The copy of the last frame no longer follows the frame: a later scale() compares nothing.
+    p.diff_stale = true;
+    if (!kept) {
+        p.add_part({0, 0, frame.width() - 1, frame.height() - 1}, d);
+    } else {
+        for (const Rect& r : changed) {
+            const Rect c = intersect(r, frame.bounds());
+            if (!c.empty()) {
+                p.add_part({c.x, c.y, c.x + c.w - 1, c.y + c.h - 1}, d);
+            }
+        }
+    }
+    p.write(dst, d, frame, mode);
     return p.written;
 }
 

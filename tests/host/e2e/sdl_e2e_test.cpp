@@ -403,6 +403,64 @@ TEST_P(SdlHostOnXvfb, RealClicksCarryClientCoordinatesAndKeyFlags) {
     EXPECT_EQ(y, 95);
 }
 
+// A window the display makes larger or smaller (a user dragging its edge, a window manager)
+// keeps the program's screen and shows it scaled sharply into the window, the aspect kept,
+// centred on black: the scaler's pixels, changes included; a click lands where it falls on the
+// program's screen.
+TEST_P(SdlHostOnXvfb, AWindowOfAnotherSizeShowsTheProgramsScreenScaled) {
+    const host::WindowId w = h_->create_window(0, 0, 320, 240, "grown");
+    ASSERT_NE(w, 0u);
+    raster::Surface& fb = *h_->framebuffer(w);
+    std::uint32_t seed = 3;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            raster::set_pixel(fb, x, y, seed >> 8);
+        }
+    h_->show_window(w, true);
+    present_all(*h_, w);
+    ASSERT_TRUE(settle(*h_, [] { return true; }));
+    SDL_Window* sdl = nullptr;
+    for (Uint32 id = 1; id < 64 && !sdl; ++id)
+        sdl = SDL_GetWindowFromID(id);
+    ASSERT_NE(sdl, nullptr);
+    const auto differing = [&](int ww, int wh) {
+        raster::Surface want = raster::Surface::create(ww, wh, raster::PixelFormat::Xrgb8888);
+        raster::scale_frame(want, raster::fit(320, 240, ww, wh), fb);
+        const xtest::Shot s = shot();
+        if (s.rgb.empty())
+            return std::size_t(-1);
+        std::size_t n = 0;
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x) {
+                std::uint32_t p = 0;
+                raster::get_pixel(want, x, y, p);
+                n += s.pixel(x, y) != (p & 0xFFFFFF);
+            }
+        return n;
+    };
+    for (const auto& [ww, wh] : {std::pair{1000, 700}, {200, 150}, {640, 480}, {512, 600}}) {
+        SCOPED_TRACE(testing::Message() << ww << "x" << wh);
+        SDL_SetWindowSize(sdl, ww, wh);
+        std::size_t differ = 0;
+        EXPECT_TRUE(settle(*h_, [&] { return (differ = differing(ww, wh)) == 0; }))
+            << differ << " pixels unlike the program's screen scaled";
+        EXPECT_EQ(h_->framebuffer(w)->width(), 320) << "the program's screen keeps its size";
+    }
+    // 320 x 240 in 512 x 600 is 1.6x, 512 x 384 from y 108.
+    paint(fb, {100, 100, 7, 5}, 0xFF00FF);
+    h_->mark_changed(w, {100, 100, 7, 5});
+    h_->present();
+    std::size_t differ = 0;
+    EXPECT_TRUE(settle(*h_, [&] { return (differ = differing(512, 600)) == 0; }))
+        << differ << " pixels unlike the changed screen scaled";
+    ASSERT_EQ(xtest::run("xdotool mousemove 256 300 click 1"), 0);
+    Event e;
+    ASSERT_TRUE(next_matching(*h_, e, [](const Event& ev) { return ev.type == Type::ButtonDown; }));
+    EXPECT_EQ(e.x, 160);
+    EXPECT_EQ(e.y, 120);
+}
+
 // A wait sleeps until its deadline when nothing comes, and a click ends a long wait at once.
 TEST_P(SdlHostOnXvfb, AWaitLastsItsTimeoutUnlessInputArrives) {
     const host::WindowId w = h_->create_window(0, 0, 200, 200, "wait");

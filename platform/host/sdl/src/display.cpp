@@ -111,6 +111,9 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations, boo
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL would hold off the screen saver for as long as a window exists; the host holds it off
+    // itself, and only for a full-screen program in front.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Over the environment, which SDL would otherwise prefer to a hint.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, choice.driver.c_str(), SDL_HINT_OVERRIDE);
     if (choice.driver == "x11") {

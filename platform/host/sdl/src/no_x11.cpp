@@ -13,6 +13,8 @@ int default_depth(std::string_view) {
     return 0;
 }
 
+void resume_screen_saver(SDL_Window*) {}
+
 std::unique_ptr<Waiter> make_waiter(SDL_Window*) {
     return nullptr;
 }

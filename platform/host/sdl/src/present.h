@@ -20,18 +20,27 @@ class Presenter {
   public:
     virtual ~Presenter() = default;
 
-    // The client pixels: XRGB8888 of the window's size, black when made. The same object for
-    // the presenter's life; its pixels move on a resize.
+    // The client pixels: XRGB8888 of the size the window was made with, the program's screen in
+    // it, black when made. The same object for the presenter's life; its pixels may move when
+    // the window's size changes.
     virtual raster::Surface& framebuffer() = 0;
 
     enum class Resize { Unchanged, Done, Failed };
-    // The window is now w x h (SDL's size event): the framebuffer is made again at that size,
-    // keeping what fits. Failed: this presenter cannot go on (the caller takes another, with
-    // the framebuffer's pixels).
-    virtual Resize resize(int w, int h) = 0;
+    // The window on the display is now w x h (SDL's size event). The framebuffer keeps its size
+    // and what it holds, unless `framebuffer_too` (the program itself asked for that size): it
+    // is then made again at w x h, keeping what fits. Where the window's size is another than
+    // the framebuffer's, the framebuffer is shown scaled sharply into the window, the aspect
+    // kept, centred on black. Failed: this presenter cannot go on (the caller takes another,
+    // with the framebuffer's pixels).
+    virtual Resize resize(int w, int h, bool framebuffer_too) = 0;
 
     // Sends these rectangles of the framebuffer (inside it) to the display.
     virtual void show(std::span<const raster::Rect> rects) = 0;
+    // The display lost what the window showed: the next showing draws it all, borders included.
+    virtual void exposed() = 0;
+    // A point of the window (a mouse event's) as the framebuffer has it, where that is shown
+    // scaled: outside the picture, the nearest of its pixels.
+    virtual void to_framebuffer(int& x, int& y) const = 0;
 
     // Exclusive mode: one frame (any raster format) shown over the whole window, scaled with
     // `mode`, the aspect kept, centred on black. `afresh`: what surrounds the frame was lost (the
@@ -64,7 +73,7 @@ class DisplayPixels {
 // its own, converted as it is shown. `pixels` gives the display's pixels for the window at its
 // size then, at start and after each resize; null where it has none.
 using PixelsSource = std::function<std::unique_ptr<DisplayPixels>()>;
-std::unique_ptr<Presenter> make_surface_presenter(PixelsSource pixels);
+std::unique_ptr<Presenter> make_surface_presenter(PixelsSource pixels, int w, int h);
 // SDL's window surface of the window, or null where SDL gives none.
 std::unique_ptr<DisplayPixels> sdl_window_surface(SDL_Window* window);
 
@@ -74,6 +83,9 @@ std::unique_ptr<Presenter> make_texture_presenter(SDL_Window* window, int w, int
 // The texture presenter, but exclusive frames go up at their own size and the renderer scales
 // them.
 std::unique_ptr<Presenter> make_gpu_presenter(SDL_Window* window, int w, int h);
+
+// The framebuffer's point (of fb_w x fb_h, shown onto fit) at window point (x, y).
+void map_into(const raster::Rect& fit, int fb_w, int fb_h, int& x, int& y);
 
 // Whether this machine's best renderer is a real GPU (present_gpu.cpp), which then scales a full
 // screen program's exclusive frames.

@@ -3,6 +3,7 @@
 #include "present_texture.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "raster/blit.h"
 
@@ -12,6 +13,8 @@ using raster::Rect;
 
 TexturePresenter::~TexturePresenter() {
     destroy_frame_textures();
+    if (scaled_texture_)
+        SDL_DestroyTexture(scaled_texture_);
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -43,24 +46,86 @@ bool TexturePresenter::make_texture() {
     return true;
 }
 
-Presenter::Resize TexturePresenter::resize(int w, int h) {
-    if (w <= 0 || h <= 0 || (w == framebuffer_.width() && h == framebuffer_.height()))
+// The renderer's output follows the window by itself; the picture is drawn again.
+Presenter::Resize TexturePresenter::resize(int w, int h, bool framebuffer_too) {
+    if (w <= 0 || h <= 0)
         return Resize::Unchanged;
-    raster::Surface kept = raster::resized(framebuffer_, w, h);
-    if (kept.empty())
+    if (framebuffer_too && (w != framebuffer_.width() || h != framebuffer_.height())) {
+        raster::Surface kept = raster::resized(framebuffer_, w, h);
+        if (kept.empty())
+            return Resize::Unchanged;
+        framebuffer_ = std::move(kept);
+        make_texture();
+    } else if (w == out_w_ && h == out_h_) {
         return Resize::Unchanged;
-    framebuffer_ = std::move(kept);
-    make_texture();
+    }
+    exposed();
     return Resize::Done;
 }
 
+Rect TexturePresenter::window_fit() const {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow == framebuffer_.width() && oh == framebuffer_.height())
+        return framebuffer_.bounds();
+    return raster::fit(framebuffer_.width(), framebuffer_.height(), ow, oh,
+                       raster::ScaleMode::Sharp);
+}
+
+void TexturePresenter::to_framebuffer(int& x, int& y) const {
+    const Rect fit = window_fit();
+    if (fit != framebuffer_.bounds())
+        map_into(fit, framebuffer_.width(), framebuffer_.height(), x, y);
+}
+
 void TexturePresenter::show(std::span<const Rect> rects) {
+    SDL_GetRendererOutputSize(renderer_, &out_w_, &out_h_);
+    const Rect fit = window_fit();
+    if (fit != framebuffer_.bounds()) {
+        show_scaled(fit, rects);
+        return;
+    }
+    // Back at its own size after it was shown scaled: its texture takes all of it again.
+    const Rect all = framebuffer_.bounds();
+    if (std::exchange(window_afresh_, false))
+        rects = {&all, 1};
     for (const Rect& r : rects) {
         const SDL_Rect sr{r.x, r.y, r.w, r.h};
         SDL_UpdateTexture(texture_, &sr, framebuffer_.row(r.y) + std::size_t(r.x) * 4,
                           int(framebuffer_.stride()));
     }
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+// A window grown past the program's screen (or shrunk below it) shows that screen scaled sharply
+// into it, as glimmer's frames are: scaled here into a texture of the picture's size.
+void TexturePresenter::show_scaled(const Rect& fit, std::span<const Rect> rects) {
+    const bool afresh = window_afresh_ || scaled_.width() != fit.w || scaled_.height() != fit.h;
+    if (afresh) {
+        scaled_ = raster::Surface::create(fit.w, fit.h, raster::PixelFormat::Xrgb8888);
+        if (scaled_texture_)
+            SDL_DestroyTexture(scaled_texture_);
+        scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                            SDL_TEXTUREACCESS_STREAMING, fit.w, fit.h);
+        if (!scaled_texture_ || scaled_.empty())
+            return;
+        SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeNearest);
+    }
+    const auto& written =
+        afresh ? window_scaler_.scale(scaled_, scaled_.bounds(), framebuffer_)
+               : window_scaler_.scale_changed(scaled_, scaled_.bounds(), framebuffer_,
+                                              raster::ScaleMode::Sharp, rects);
+    for (const Rect& r : written) {
+        const SDL_Rect sr{r.x, r.y, r.w, r.h};
+        SDL_UpdateTexture(scaled_texture_, &sr, scaled_.row(r.y) + std::size_t(r.x) * 4,
+                          int(scaled_.stride()));
+    }
+    window_afresh_ = false;
+    const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, scaled_texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
 }
 

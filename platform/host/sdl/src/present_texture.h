@@ -17,8 +17,10 @@ class TexturePresenter : public Presenter {
     bool attach(SDL_Window* window, int w, int h);
 
     raster::Surface& framebuffer() override { return framebuffer_; }
-    Resize resize(int w, int h) override;
+    Resize resize(int w, int h, bool framebuffer_too) override;
     void show(std::span<const raster::Rect> rects) override;
+    void exposed() override { window_afresh_ = true; }
+    void to_framebuffer(int& x, int& y) const override;
     void show_frame(const raster::Surface& frame, raster::ScaleMode mode, bool afresh) override;
     void end_frames() override;
     const raster::Surface& last_frame() const override { return scaler_.last_frame(); }
@@ -37,11 +39,21 @@ class TexturePresenter : public Presenter {
 
   private:
     bool make_texture();
+    // Where the framebuffer goes in the renderer's output: all of it, or where the window's size
+    // is another, scaled sharply with the aspect kept.
+    raster::Rect window_fit() const;
+    void show_scaled(const raster::Rect& fit, std::span<const raster::Rect> rects);
 
     raster::Surface framebuffer_;
     SDL_Texture* texture_ = nullptr; // the framebuffer's copy
     bool vsync_ = false;
     raster::FrameScaler scaler_;
+    // The framebuffer scaled for a window of another size, and its texture.
+    raster::FrameScaler window_scaler_;
+    raster::Surface scaled_;
+    SDL_Texture* scaled_texture_ = nullptr;
+    bool window_afresh_ = true;
+    int out_w_ = 0, out_h_ = 0; // the output size last shown on
 };
 
 } // namespace host::sdl

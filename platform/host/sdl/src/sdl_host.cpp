@@ -122,9 +122,6 @@ class SdlHost final : public Host {
         }
         const WindowId id = next_id_++;
         by_sdl_id_[SDL_GetWindowID(win.sdl)] = id;
-        // In a window, or a window of someone else's, the program's first window is its screen.
-        if (config_.placement != Placement::Screen && !screen_window_)
-            screen_window_ = id;
         if (win.foreign)
             input_.set_keys_target(id);
         pending_.add_window(id, win.foreign);
@@ -138,6 +135,8 @@ class SdlHost final : public Host {
         if (it == windows_.end())
             return;
         by_sdl_id_.erase(SDL_GetWindowID(it->second.sdl));
+        if (saver_holder_ == window)
+            hold_off_screen_saver(0);
         release(it->second);
         windows_.erase(it);
         pending_.remove_window(window);
@@ -164,6 +163,8 @@ class SdlHost final : public Host {
                 w->changes->restart(bounds(*w));
         } else {
             SDL_HideWindow(w->sdl);
+            if (saver_holder_ == window)
+                hold_off_screen_saver(0);
         }
     }
 
@@ -189,6 +190,8 @@ class SdlHost final : public Host {
         win->changes->clear();
         // Elsewhere the mode is shown in the window as it is, as on a screen of that size.
         if (config_.placement == Placement::Screen) {
+            win->cover_w = screen_w_;
+            win->cover_h = screen_h_;
             SDL_SetWindowPosition(win->sdl, 0, 0);
             SDL_SetWindowSize(win->sdl, screen_w_, screen_h_);
             sdl::cover_screen(win->sdl);
@@ -287,6 +290,9 @@ class SdlHost final : public Host {
         bool exclusive = false;
         bool foreign = false; // someone else's X window, wrapped by SDL_CreateWindowFrom
         bool afresh = false;  // what surrounds the exclusive frame is to be drawn again
+        // The size the program asked the window to take (an exclusive mode covering the screen),
+        // which its framebuffer takes too when the window has it.
+        int cover_w = 0, cover_h = 0;
     };
 
     // What the configuration names; where it leaves it to the host, the GPU for a program of
@@ -316,7 +322,7 @@ class SdlHost final : public Host {
                     return image;
                 return sdl::sdl_window_surface(window);
             };
-            if (auto p = sdl::make_surface_presenter(pixels))
+            if (auto p = sdl::make_surface_presenter(pixels, w, h))
                 return p;
         }
         return sdl::make_texture_presenter(window, w, h);
@@ -327,6 +333,20 @@ class SdlHost final : public Host {
     bool foreign() const {
         return config_.placement == Placement::RootWindow ||
                config_.placement == Placement::ExistingWindow;
+    }
+
+    // Only a full-screen program in front holds off the screen saver, as a video player does: one
+    // in a window on a desktop, or in a screen saver's own window, never does.
+    // `holder`: the full-screen window in front, 0 for none.
+    void hold_off_screen_saver(WindowId holder) {
+        if (holder && !saver_holder_) {
+            SDL_DisableScreenSaver();
+        } else if (!holder && saver_holder_) {
+            SDL_EnableScreenSaver();
+            if (Window* w = find(saver_holder_))
+                sdl::x11::resume_screen_saver(w->sdl);
+        }
+        saver_holder_ = holder;
     }
 
     // A byte in the end pipe, or the foreign window gone: the program is asked to end.
@@ -400,6 +420,12 @@ class SdlHost final : public Host {
                     take_screenshot(out.window);
                 return false;
             }
+            // The mouse over a window that shows the program's screen scaled: where on that
+            // screen it is.
+            if (out.type == Event::Type::ButtonDown || out.type == Event::Type::ButtonUp ||
+                out.type == Event::Type::MouseMove)
+                if (Window* w = find(out.window))
+                    w->view->to_framebuffer(out.x, out.y);
             return true;
         case sdl::InputEvents::Result::Dropped:
             return false;
@@ -418,15 +444,19 @@ class SdlHost final : public Host {
         switch (e.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             input_.focus_gained();
+            hold_off_screen_saver(config_.placement == Placement::Screen ? out.window : 0);
             out.type = Event::Type::FocusGained;
             return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (saver_holder_ == out.window)
+                hold_off_screen_saver(0);
             out.type = Event::Type::FocusLost;
             return true;
         case SDL_WINDOWEVENT_EXPOSED:
             out.type = Event::Type::Exposed;
             // The display lost what it showed; the framebuffer still holds it.
             w->afresh = true;
+            w->view->exposed();
             if (!w->exclusive)
                 w->changes->mark_all(bounds(*w));
             return true;
@@ -440,36 +470,47 @@ class SdlHost final : public Host {
         }
     }
 
-    // The size changed, or SDL invalidated the window surface: the framebuffer is made again,
-    // keeping what fits, before the caller hears of it.
+    // The window's size changed, or SDL invalidated its surface. The program's screen keeps
+    // its size and its picture, shown again whole (scaled into the window where the sizes
+    // differ), unless the program itself asked for the size (an exclusive mode covering the
+    // screen): its framebuffer then takes it. The program hears of it when its framebuffer
+    // changed size or had to move, to a renderer's.
     bool resize(Window& w, int nw, int nh, Event& out) {
-        switch (w.view->resize(nw, nh)) {
+        const bool asked = nw == w.cover_w && nh == w.cover_h;
+        w.cover_w = w.cover_h = 0;
+        const int old_w = bounds(w).w, old_h = bounds(w).h;
+        switch (w.view->resize(nw, nh, asked)) {
         case sdl::Presenter::Resize::Unchanged:
             return false;
-        case sdl::Presenter::Resize::Failed: {
-            // The window's surface is gone: it goes on through a renderer, with what it held.
-            auto rendered = sdl::make_texture_presenter(w.sdl, nw, nh);
-            if (!rendered)
-                return false;
-            raster::blit(rendered->framebuffer(), 0, 0, w.view->framebuffer(), {0, 0, nw, nh},
-                         raster::Rop::SrcCopy);
-            w.view = std::move(rendered);
-            break;
-        }
         case sdl::Presenter::Resize::Done:
+            w.afresh = true;
+            if (bounds(w).w == old_w && bounds(w).h == old_h) {
+                if (!w.exclusive)
+                    w.changes->mark_all(bounds(w));
+                return false;
+            }
+            if (!w.exclusive)
+                w.changes->restart(bounds(w));
+            out.type = Event::Type::Resized;
+            out.width = bounds(w).w;
+            out.height = bounds(w).h;
+            return true;
+        case sdl::Presenter::Resize::Failed:
             break;
         }
+        // The window's surface is gone: it goes on through a renderer, with what it held.
+        const raster::Surface& old = w.view->framebuffer();
+        auto rendered = sdl::make_texture_presenter(w.sdl, old.width(), old.height());
+        if (!rendered)
+            return false;
+        raster::blit(rendered->framebuffer(), 0, 0, old, old.bounds(), raster::Rop::SrcCopy);
+        w.view = std::move(rendered);
+        w.afresh = true;
         if (!w.exclusive)
             w.changes->restart(bounds(w));
-        w.afresh = true;
-        const raster::Surface& fb = w.view->framebuffer();
-        if (out.window == screen_window_) {
-            screen_w_ = fb.width();
-            screen_h_ = fb.height();
-        }
         out.type = Event::Type::Resized;
-        out.width = fb.width();
-        out.height = fb.height();
+        out.width = bounds(w).w;
+        out.height = bounds(w).h;
         return true;
     }
 
@@ -479,8 +520,8 @@ class SdlHost final : public Host {
     std::unique_ptr<sdl::Waiter> waiter_;
     bool waiter_chosen_ = false;
     SDL_Window* foreign_ = nullptr; // the foreign window until the program's first window takes it
-    WindowId screen_window_ = 0;    // the window whose size is the screen's (not in Screen)
     bool gone_reported_ = false;
+    WindowId saver_holder_ = 0;
     int screen_w_ = 0, screen_h_ = 0;
     std::map<WindowId, Window> windows_;
     std::map<Uint32, WindowId> by_sdl_id_;

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <SDL_syswm.h>
 #include <unistd.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -63,6 +64,17 @@ void end_on_lost_connection(std::string_view display) {
                                 program_invocation_short_name, int(display.size()), display.data());
     g_lost_length = std::min(n, int(sizeof g_lost_line) - 1);
     XSetIOErrorHandler(lost_connection);
+}
+
+void resume_screen_saver(SDL_Window* window) {
+    Display* display = nullptr;
+    unsigned long xid = 0;
+    int event = 0, error = 0;
+    if (!x11_window_of(window, display, xid) ||
+        !XScreenSaverQueryExtension(display, &event, &error))
+        return;
+    XScreenSaverSuspend(display, False);
+    XFlush(display);
 }
 
 int default_depth(std::string_view display) {

@@ -25,6 +25,11 @@ void end_on_lost_connection(std::string_view display);
 // a depth SDL reports no format for.
 int default_depth(std::string_view display);
 
+// Lets the X server's screen saver run again after SDL_EnableScreenSaver, which on X11 leaves it
+// suspended where SDL could not reach a session bus to inhibit the saver through (it then
+// suspended the server's with MIT-SCREEN-SAVER, and undoes only the bus's inhibition).
+void resume_screen_saver(SDL_Window* window);
+
 // The host's own wait on the X connection window is drawn through; null when it is not on X11.
 std::unique_ptr<Waiter> make_waiter(SDL_Window* window);
 

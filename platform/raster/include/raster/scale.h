@@ -4,6 +4,7 @@
 // frame.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "raster/surface.h"
@@ -54,6 +55,13 @@ class FrameScaler {
     // pitch, format, rectangle or mode other than the last writes it all anyway.
     const std::vector<Rect>& scale(Surface& dst, const Rect& dst_rect, const Surface& frame,
                                    ScaleMode mode = ScaleMode::Sharp, bool kept = false);
+
+    // The same where the caller knows what changed: dst holds what the last call made of this
+    // frame there, and only the `changed` rectangles of the frame have changed since, so only
+    // the screen pixels they touch are written (all of it where dst or the rest differ from the
+    // last call's). A window's framebuffer shown scaled takes this way, its drawing marked.
+    const std::vector<Rect>& scale_changed(Surface& dst, const Rect& dst_rect, const Surface& frame,
+                                           ScaleMode mode, std::span<const Rect> changed);
 
     // A copy of the last frame scaled (same size, format and colour table); empty before the
     // first. The screenshot key saves it.
