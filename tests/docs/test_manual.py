@@ -49,6 +49,10 @@ class ManualPages(unittest.TestCase):
         missing = os.path.join(self.tmp.name, "missing")
         bad = os.path.join(self.tmp.name, "bad-input")
         record = ["--record=" + os.path.join(self.tmp.name, "out.png"), "--seconds=1"]
+        locked = os.path.join(self.tmp.name, "locked.png")
+        with open(locked, "wb"):
+            pass
+        os.chmod(locked, 0o444)
         # What the page's paragraph for the status names, how to bring it about, and on what.
         cases = [
             (1, "no display could be opened", [], "none"),
@@ -59,7 +63,13 @@ class ManualPages(unittest.TestCase):
              record + ["--input=" + bad], "none"),
             (1, "--record", ["--record=" + os.path.join(missing, "out.png"), "--seconds=1"],
              "none"),
+            (1, "it is write-protected", ["--record=" + locked, "--seconds=1"], "none"),
             (2, "A command line it does not accept", ["--frob"], "x"),
+            (2, "a --record name that is -", ["--record=-"], "none"),
+            (2, "ends in another format's extension", ["--record=out.gif"], "none"),
+            (2, "a duration shorter than one frame", record[:1] + ["--seconds=0.001"], "none"),
+            (2, "a size beyond the largest screen", record + ["--size=8192x8193"], "none"),
+            (2, "a value of STARFALL_PRESENT it does not know", ["--window"], "x-bad-present"),
             (0, "The program has ended", ["--version"], "none"),
         ]
         with XSession(320, 240) as x:
@@ -76,6 +86,8 @@ class ManualPages(unittest.TestCase):
                             env.update(x.env())
                         if display == "x-saver":
                             env["XSCREENSAVER_WINDOW"] = "0x7fffff0"
+                        if display == "x-bad-present":
+                            env["STARFALL_PRESENT"] = "crt"
                         run = subprocess.run([PROGRAMS[p], *args], env=env, timeout=60,
                                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                         self.assertEqual(run.returncode, status, run.stderr.decode())
