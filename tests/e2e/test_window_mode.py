@@ -7,6 +7,7 @@ Usage: test_window_mode.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
 """
 
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -47,6 +48,30 @@ class WindowMode(unittest.TestCase):
                     self.assertEqual(modes.top_level_names(x).count(program), 1)
                     status, took = modes.end_by_signal(proc, signal.SIGTERM)
                     self.assertEqual(status, 0, proc.stderr.read().decode())
+                finally:
+                    modes.stop(proc)
+                    helper.close()
+
+    def test_the_default_window_fits_the_work_area(self):
+        """A 1366 x 768 laptop's screen with a 24-pixel panel: the default 1024 x 768 window would
+        run off it, so it is made smaller with the aspect kept, inside the work area, and shows
+        the program's 1024 x 768 screen scaled down."""
+        for program in ("skiff", "reel"):
+            with self.subTest(program=program), XSession(1366, 768) as x:
+                # A client that stays, so that the server keeps the property (it resets when its
+                # last client leaves).
+                helper = modes.Helper(x, 64, 64)
+                subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
+                                "_NET_WORKAREA", "0, 24, 1366, 744"], env=x.env(), check=True)
+                proc = modes.start(x, [modes.PROGRAMS[program], "--window"])
+                try:
+                    window = x.wait_for(lambda: modes.window_named(x, program), timeout=15)
+                    self.assertIsNotNone(window, "no window titled " + program)
+                    modes.wait_filling(x, program, window, (992, 744), screen=SCREEN)
+                    gx, gy, gw, gh, _ = modes.geometry(x, window)
+                    self.assertGreaterEqual(gy, 24, "under the panel")
+                    self.assertLessEqual(gy + gh, 768)
+                    self.assertLessEqual(gx + gw, 1366)
                 finally:
                     modes.stop(proc)
                     helper.close()

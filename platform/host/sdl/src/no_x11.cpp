@@ -15,6 +15,12 @@ int default_depth(std::string_view) {
 
 void resume_screen_saver(SDL_Window*) {}
 
+void watch_screen_size(SDL_Window*) {}
+
+bool screen_resized(const SDL_Event&, int&, int&) {
+    return false;
+}
+
 std::unique_ptr<Waiter> make_waiter(SDL_Window*) {
     return nullptr;
 }

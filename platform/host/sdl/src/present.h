@@ -26,13 +26,13 @@ class Presenter {
     virtual raster::Surface& framebuffer() = 0;
 
     enum class Resize { Unchanged, Done, Failed };
-    // The window on the display is now w x h (SDL's size event). The framebuffer keeps its size
-    // and what it holds, unless `framebuffer_too` (the program itself asked for that size): it
-    // is then made again at w x h, keeping what fits. Where the window's size is another than
-    // the framebuffer's, the framebuffer is shown scaled sharply into the window, the aspect
-    // kept, centred on black. Failed: this presenter cannot go on (the caller takes another,
-    // with the framebuffer's pixels).
-    virtual Resize resize(int w, int h, bool framebuffer_too) = 0;
+    // The window on the display is now w x h (SDL's size event), its framebuffer to be fb_w x
+    // fb_h: the size it has, unless the program asked for another (an exclusive mode covering
+    // its screen), when it is made again at that size keeping what fits. Where the window's
+    // size is another than the framebuffer's, the framebuffer is shown scaled sharply into the
+    // window, the aspect kept, centred on black. Failed: this presenter cannot go on (the
+    // caller takes another, with the framebuffer's pixels).
+    virtual Resize resize(int w, int h, int fb_w, int fb_h) = 0;
 
     // Sends these rectangles of the framebuffer (inside it) to the display.
     virtual void show(std::span<const raster::Rect> rects) = 0;

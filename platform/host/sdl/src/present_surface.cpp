@@ -67,13 +67,11 @@ class SurfacePresenter final : public Presenter {
 
     // SDL has invalidated the window surface, whatever the size: the pixels are taken again, and
     // the framebuffer keeps its size and what it holds, a view of them only where they fit it.
-    Resize resize(int w, int h, bool framebuffer_too) override {
-        if (w <= 0 || h <= 0)
+    Resize resize(int w, int h, int fb_w, int fb_h) override {
+        if (w <= 0 || h <= 0 || fb_w <= 0 || fb_h <= 0)
             return Resize::Unchanged;
-        if (framebuffer_too) {
-            fb_w_ = w;
-            fb_h_ = h;
-        }
+        fb_w_ = fb_w;
+        fb_h_ = fb_h;
         raster::Surface kept = raster::resized(framebuffer_, fb_w_, fb_h_);
         if (kept.empty())
             return Resize::Unchanged;

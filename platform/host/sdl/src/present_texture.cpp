@@ -47,11 +47,11 @@ bool TexturePresenter::make_texture() {
 }
 
 // The renderer's output follows the window by itself; the picture is drawn again.
-Presenter::Resize TexturePresenter::resize(int w, int h, bool framebuffer_too) {
-    if (w <= 0 || h <= 0)
+Presenter::Resize TexturePresenter::resize(int w, int h, int fb_w, int fb_h) {
+    if (w <= 0 || h <= 0 || fb_w <= 0 || fb_h <= 0)
         return Resize::Unchanged;
-    if (framebuffer_too && (w != framebuffer_.width() || h != framebuffer_.height())) {
-        raster::Surface kept = raster::resized(framebuffer_, w, h);
+    if (fb_w != framebuffer_.width() || fb_h != framebuffer_.height()) {
+        raster::Surface kept = raster::resized(framebuffer_, fb_w, fb_h);
         if (kept.empty())
             return Resize::Unchanged;
         framebuffer_ = std::move(kept);

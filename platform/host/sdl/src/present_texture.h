@@ -17,7 +17,7 @@ class TexturePresenter : public Presenter {
     bool attach(SDL_Window* window, int w, int h);
 
     raster::Surface& framebuffer() override { return framebuffer_; }
-    Resize resize(int w, int h, bool framebuffer_too) override;
+    Resize resize(int w, int h, int fb_w, int fb_h) override;
     void show(std::span<const raster::Rect> rects) override;
     void exposed() override { window_afresh_ = true; }
     void to_framebuffer(int& x, int& y) const override;

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -63,8 +65,8 @@ class SdlHost final : public Host {
                                    config_.placement == Placement::RootWindow))
             return false;
         initialised_ = true;
-        screen_w_ = display.width;
-        screen_h_ = display.height;
+        screen_w_ = display_w_ = display.width;
+        screen_h_ = display_h_ = display.height;
         if (config_.placement == Placement::Window) {
             screen_w_ = config_.window_w;
             screen_h_ = config_.window_h;
@@ -96,9 +98,15 @@ class SdlHost final : public Host {
             win.foreign = true;
             SDL_GetWindowSize(win.sdl, &w, &h);
         } else if (config_.placement == Placement::Window) {
-            win.sdl =
-                SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
-                                 h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+            // The window fits the work area, centred in it; a program's screen larger than that
+            // is shown scaled down. Once shown, its frame is known and counted too.
+            SDL_Rect place{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h};
+            SDL_Rect area;
+            if (SDL_GetDisplayUsableBounds(0, &area) == 0)
+                place = fit_into(w, h, area, {});
+            win.sdl = SDL_CreateWindow(name.c_str(), place.x, place.y, place.w, place.h,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+            win.fit_pending = true;
         } else {
             win.sdl = SDL_CreateWindow(name.c_str(), x, y, w, h,
                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
@@ -110,6 +118,11 @@ class SdlHost final : public Host {
         }
         // The waiter is chosen with the first window, through whose connection it waits; SDL's
         // waits until then.
+        // A full-screen window follows the display when its size changes (xrandr -s).
+        if (config_.placement == Placement::Screen && !screen_watched_) {
+            screen_watched_ = true;
+            sdl::x11::watch_screen_size(win.sdl);
+        }
         if (!waiter_chosen_) {
             waiter_chosen_ = true;
             if (auto x11 = sdl::x11::make_waiter(win.sdl))
@@ -190,10 +203,10 @@ class SdlHost final : public Host {
         win->changes->clear();
         // Elsewhere the mode is shown in the window as it is, as on a screen of that size.
         if (config_.placement == Placement::Screen) {
-            win->cover_w = screen_w_;
-            win->cover_h = screen_h_;
+            win->cover_w = display_w_;
+            win->cover_h = display_h_;
             SDL_SetWindowPosition(win->sdl, 0, 0);
-            SDL_SetWindowSize(win->sdl, screen_w_, screen_h_);
+            SDL_SetWindowSize(win->sdl, display_w_, display_h_);
             sdl::cover_screen(win->sdl);
             SDL_RaiseWindow(win->sdl);
         }
@@ -291,8 +304,9 @@ class SdlHost final : public Host {
         bool foreign = false; // someone else's X window, wrapped by SDL_CreateWindowFrom
         bool afresh = false;  // what surrounds the exclusive frame is to be drawn again
         // The size the program asked the window to take (an exclusive mode covering the screen),
-        // which its framebuffer takes too when the window has it.
+        // with which its framebuffer takes the screen's.
         int cover_w = 0, cover_h = 0;
+        bool fit_pending = false; // a window on a desktop, to fit the work area once shown
     };
 
     // What the configuration names; where it leaves it to the host, the GPU for a program of
@@ -333,6 +347,46 @@ class SdlHost final : public Host {
     bool foreign() const {
         return config_.placement == Placement::RootWindow ||
                config_.placement == Placement::ExistingWindow;
+    }
+
+    // A window of w x h (its frame's edges `frame`: top, left, bottom, right) placed in area: as it
+    // is where it fits, else made smaller with the aspect kept, centred either way.
+    static SDL_Rect fit_into(int w, int h, const SDL_Rect& area, const std::array<int, 4>& frame) {
+        const int room_w = area.w - frame[1] - frame[3], room_h = area.h - frame[0] - frame[2];
+        if (room_w <= 0 || room_h <= 0 || w <= 0 || h <= 0)
+            return {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h};
+        if (w > room_w || h > room_h) {
+            if (std::int64_t(room_w) * h <= std::int64_t(room_h) * w) {
+                h = std::max(1, int(std::int64_t(h) * room_w / w));
+                w = room_w;
+            } else {
+                w = std::max(1, int(std::int64_t(w) * room_h / h));
+                h = room_h;
+            }
+        }
+        return {area.x + frame[1] + (room_w - w) / 2, area.y + frame[0] + (room_h - h) / 2, w, h};
+    }
+
+    // A window on a desktop fits the work area with its frame, once the window manager has put
+    // one round it: 1024 x 768 under a title bar would run off a 1366 x 768 laptop.
+    static void fit_work_area(Window& w) {
+        SDL_Rect area;
+        if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(w.sdl), 0), &area) != 0)
+            return;
+        std::array<int, 4> frame{};
+        if (SDL_GetWindowBordersSize(w.sdl, &frame[0], &frame[1], &frame[2], &frame[3]) != 0)
+            frame = {};
+        int cw = 0, ch = 0, x = 0, y = 0;
+        SDL_GetWindowSize(w.sdl, &cw, &ch);
+        SDL_GetWindowPosition(w.sdl, &x, &y);
+        const SDL_Rect fit = fit_into(cw, ch, area, frame);
+        const bool inside = x - frame[1] >= area.x && y - frame[0] >= area.y &&
+                            x + cw + frame[3] <= area.x + area.w &&
+                            y + ch + frame[2] <= area.y + area.h;
+        if (fit.w == cw && fit.h == ch && inside)
+            return;
+        SDL_SetWindowSize(w.sdl, fit.w, fit.h);
+        SDL_SetWindowPosition(w.sdl, fit.x, fit.y);
     }
 
     // Only a full-screen program in front holds off the screen saver, as a video player does: one
@@ -409,7 +463,32 @@ class SdlHost final : public Host {
                r.saved ? r.path : r.message);
     }
 
+    // The display took another size: the windows that covered it cover it again, showing the
+    // program's screen (which keeps its size) scaled into them.
+    void display_resized(int nw, int nh) {
+        if (nw <= 0 || nh <= 0 || (nw == display_w_ && nh == display_h_))
+            return;
+        for (auto& [id, w] : windows_) {
+            if (w.foreign)
+                continue;
+            int x = 0, y = 0, cw = 0, ch = 0;
+            SDL_GetWindowPosition(w.sdl, &x, &y);
+            SDL_GetWindowSize(w.sdl, &cw, &ch);
+            if (x != 0 || y != 0 || cw != display_w_ || ch != display_h_)
+                continue;
+            SDL_SetWindowSize(w.sdl, nw, nh);
+            sdl::cover_screen(w.sdl);
+        }
+        display_w_ = nw;
+        display_h_ = nh;
+    }
+
     bool translate(const SDL_Event& e, Event& out) {
+        int nw = 0, nh = 0;
+        if (sdl::x11::screen_resized(e, nw, nh)) {
+            display_resized(nw, nh);
+            return false;
+        }
         switch (input_.translate(e, out)) {
         case sdl::InputEvents::Result::Event:
             // The screenshot key belongs to the platform; the programs never see it. One picture
@@ -453,6 +532,8 @@ class SdlHost final : public Host {
             out.type = Event::Type::FocusLost;
             return true;
         case SDL_WINDOWEVENT_EXPOSED:
+            if (std::exchange(w->fit_pending, false))
+                fit_work_area(*w);
             out.type = Event::Type::Exposed;
             // The display lost what it showed; the framebuffer still holds it.
             w->afresh = true;
@@ -479,7 +560,7 @@ class SdlHost final : public Host {
         const bool asked = nw == w.cover_w && nh == w.cover_h;
         w.cover_w = w.cover_h = 0;
         const int old_w = bounds(w).w, old_h = bounds(w).h;
-        switch (w.view->resize(nw, nh, asked)) {
+        switch (w.view->resize(nw, nh, asked ? screen_w_ : old_w, asked ? screen_h_ : old_h)) {
         case sdl::Presenter::Resize::Unchanged:
             return false;
         case sdl::Presenter::Resize::Done:
@@ -522,7 +603,9 @@ class SdlHost final : public Host {
     SDL_Window* foreign_ = nullptr; // the foreign window until the program's first window takes it
     bool gone_reported_ = false;
     WindowId saver_holder_ = 0;
-    int screen_w_ = 0, screen_h_ = 0;
+    int screen_w_ = 0, screen_h_ = 0;   // the program's screen, fixed when it starts
+    int display_w_ = 0, display_h_ = 0; // the display's, as it is now
+    bool screen_watched_ = false;
     std::map<WindowId, Window> windows_;
     std::map<Uint32, WindowId> by_sdl_id_;
     WindowId next_id_ = 1;

@@ -77,6 +77,31 @@ void resume_screen_saver(SDL_Window* window) {
     XFlush(display);
 }
 
+void watch_screen_size(SDL_Window* window) {
+    Display* display = nullptr;
+    unsigned long xid = 0;
+    if (!x11_window_of(window, display, xid))
+        return;
+    // Added to what this connection selects on the root already (SDL's own).
+    const ::Window root = DefaultRootWindow(display);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, root, &a))
+        return;
+    XSelectInput(display, root, a.your_event_mask | StructureNotifyMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool screen_resized(const SDL_Event& e, int& w, int& h) {
+    if (e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (x.type != ConfigureNotify || x.xconfigure.window != DefaultRootWindow(x.xany.display))
+        return false;
+    w = x.xconfigure.width;
+    h = x.xconfigure.height;
+    return true;
+}
+
 int default_depth(std::string_view display) {
     const std::string name(display);
     Display* d = XOpenDisplay(name.c_str());

@@ -30,6 +30,12 @@ int default_depth(std::string_view display);
 // suspended the server's with MIT-SCREEN-SAVER, and undoes only the bus's inhibition).
 void resume_screen_saver(SDL_Window* window);
 
+// From now on the host hears when the X screen window is on changes size (xrandr -s): the root
+// window's ConfigureNotify, through SDL's window-manager events. screen_resized() says whether an
+// event is that, and the new size.
+void watch_screen_size(SDL_Window* window);
+bool screen_resized(const SDL_Event& e, int& w, int& h);
+
 // The host's own wait on the X connection window is drawn through; null when it is not on X11.
 std::unique_ptr<Waiter> make_waiter(SDL_Window* window);
 
