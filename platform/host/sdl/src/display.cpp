@@ -126,8 +126,6 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations, boo
         // rather emulate it with a full-window texture upload per update, which under a
         // software GL costs some sixty times the CPU for a few changed rectangles.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (screen_window)
-            x11::make_screen_image_ahead();
     }
     // SDL asks the session bus about input methods and the screensaver, and libdbus starts a bus
     // (dbus-launch --autolaunch) where there is none: starting a program starts no other process.
@@ -136,6 +134,10 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations, boo
     // libdecor only draws decorations, and without a plugin for them says so on standard error.
     if (choice.driver == "wayland" && !decorations)
         SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // Only once the environment is as SDL will see it: the thread reads it (the display and its
+    // authority), and a setenv beside a reader can leave the reader with a freed list.
+    if (choice.driver == "x11" && screen_window)
+        x11::make_screen_image_ahead(std::string(env("DISPLAY")));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why_not = "no usable display (" + choice.what + ": " + SDL_GetError() + ")";
         return false;

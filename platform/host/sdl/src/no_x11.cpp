@@ -7,7 +7,7 @@ namespace host::sdl::x11 {
 
 void end_on_lost_connection(std::string_view) {}
 
-void make_screen_image_ahead() {}
+void make_screen_image_ahead(const std::string&) {}
 
 int default_depth(std::string_view) {
     return 0;

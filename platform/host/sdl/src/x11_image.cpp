@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,12 +70,12 @@ std::size_t image_bytes(int width, int height, raster::PixelFormat format) {
 // connection of its own (xcb, which is safe beside SDL's Xlib connection on another thread).
 class ScreenImageAhead {
   public:
-    void start() {
+    void start(const std::string& display) {
         if (worker_.joinable() || segment_.at)
             return;
-        worker_ = std::thread([this] {
+        worker_ = std::thread([this, display] {
             int w = 0, h = 0, screen = 0, depth = 24;
-            xcb_connection_t* c = xcb_connect(nullptr, &screen);
+            xcb_connection_t* c = xcb_connect(display.c_str(), &screen);
             if (!xcb_connection_has_error(c)) {
                 xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
                 for (; it.rem > 0 && screen > 0; --screen)
@@ -263,8 +264,8 @@ void X11Image::send(const SDL_Rect* rects, int count) {
 
 namespace x11 {
 
-void make_screen_image_ahead() {
-    screen_image_ahead().start();
+void make_screen_image_ahead(const std::string& display) {
+    screen_image_ahead().start(display);
 }
 
 std::unique_ptr<DisplayPixels> make_image(SDL_Window* window, int w, int h, Waiter* waiter) {

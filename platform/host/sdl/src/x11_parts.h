@@ -43,7 +43,7 @@ std::unique_ptr<Waiter> make_waiter(SDL_Window* window);
 // threads, for the screen-sized window that comes next: fresh shared memory takes a page fault on
 // each page's first write, 20 ms for a 3840 x 2160 image, longer than SDL's start that this
 // overlaps. The next image made takes it, or lets it go when its size is another.
-void make_screen_image_ahead();
+void make_screen_image_ahead(const std::string& display);
 
 // The window's pixels in a shared image of the host's own (x11_image.cpp), or null where it
 // cannot be made. Its changes go out without a round trip, and leave the wait's connection quiet
