@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     config.title = std::string(kProgram.name);
+    config.app_id = std::string(kProgram.name);
+    config.icon_png = kProgram.icon;
     config.scale = options.scale;
     config.exclusive_frames = kProgram.kind == startup::ProgramKind::Exclusive;
     config.end_fd = startup::open_end_signal_pipe();

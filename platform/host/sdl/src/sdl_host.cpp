@@ -22,6 +22,7 @@
 #include "host/refresh.h"
 #include "host/screenshot.h"
 #include "host/sdl.h"
+#include "icon.h"
 #include "present.h"
 #include "raster/blit.h"
 #include "wait.h"
@@ -47,6 +48,8 @@ class SdlHost final : public Host {
         if (foreign())
             sdl::x11::settle_foreign_errors();
         waiter_.reset();
+        if (icon_)
+            SDL_FreeSurface(icon_);
         if (initialised_)
             sdl::close_display();
     }
@@ -60,6 +63,12 @@ class SdlHost final : public Host {
             }
         }
         sdl::DisplayInfo display;
+        if (!config_.app_id.empty()) {
+            // SDL names the windows' class after this (X11's WM_CLASS, Wayland's app id) when
+            // its video starts; one the user gave is kept.
+            setenv("SDL_VIDEO_X11_WMCLASS", config_.app_id.c_str(), 0);
+            setenv("SDL_VIDEO_WAYLAND_WMCLASS", config_.app_id.c_str(), 0);
+        }
         if (!sdl::open_display(display, why_not, config_.placement == Placement::Window,
                                config_.placement == Placement::Screen ||
                                    config_.placement == Placement::RootWindow))
@@ -80,6 +89,7 @@ class SdlHost final : public Host {
         }
         pending_.clock() = FrameClock(display.refresh_hz, SDL_GetTicks64());
         kind_ = choose_presenter();
+        icon_ = sdl::icon_from_png(config_.icon_png);
         waiter_ = sdl::make_sdl_waiter();
         return true;
     }
@@ -137,6 +147,8 @@ class SdlHost final : public Host {
         by_sdl_id_[SDL_GetWindowID(win.sdl)] = id;
         if (win.foreign)
             input_.set_keys_target(id);
+        else if (icon_)
+            SDL_SetWindowIcon(win.sdl, icon_);
         pending_.add_window(id, win.foreign);
         win.changes = pending_.find(id);
         windows_.emplace(id, std::move(win));
@@ -606,6 +618,7 @@ class SdlHost final : public Host {
     int screen_w_ = 0, screen_h_ = 0;   // the program's screen, fixed when it starts
     int display_w_ = 0, display_h_ = 0; // the display's, as it is now
     bool screen_watched_ = false;
+    SDL_Surface* icon_ = nullptr; // the windows' icon
     std::map<WindowId, Window> windows_;
     std::map<Uint32, WindowId> by_sdl_id_;
     WindowId next_id_ = 1;

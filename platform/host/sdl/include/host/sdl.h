@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "host/host.h"
@@ -46,6 +47,10 @@ struct SdlConfig {
     // byte read from it is an EndRequested event, and every wait wakes for it. -1 for none.
     int end_fd = -1;
     PresentPath present = PresentPath::Auto;
+    // Who the windows are to the desktop: their class (WM_CLASS on X11, the app id on Wayland),
+    // which its desktop entry names (StartupWMClass), and their icon, a PNG. Empty: SDL's.
+    std::string app_id;
+    std::span<const unsigned char> icon_png;
 };
 
 // Why the placements in someone else's window (RootWindow, ExistingWindow) cannot be had on
