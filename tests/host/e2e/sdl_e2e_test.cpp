@@ -439,7 +439,8 @@ TEST_P(SdlHostOnXvfb, AWindowOfAnotherSizeShowsTheProgramsScreenScaled) {
             }
         return n;
     };
-    for (const auto& [ww, wh] : {std::pair{1000, 700}, {200, 150}, {640, 480}, {512, 600}}) {
+    for (const auto& size : {std::pair{1000, 700}, {200, 150}, {640, 480}, {512, 600}}) {
+        const int ww = size.first, wh = size.second; // clang 14 captures no structured binding
         SCOPED_TRACE(testing::Message() << ww << "x" << wh);
         SDL_SetWindowSize(sdl, ww, wh);
         std::size_t differ = 0;
