@@ -97,18 +97,22 @@ TEST_F(Screenshot, NamedByProgramAndTimeNeverReplacingAnother) {
     EXPECT_EQ(at(0, 0), (std::array<int, 3>{0, 0, 0}));
 }
 
-// A folder that cannot be made or written, for root too: the program goes on, told in one line.
+// A folder that cannot be made or written, for root too, or whose parent is not there: the
+// program goes on, told in one line.
 TEST_F(Screenshot, AFolderThatCannotBeWrittenIsReportedInOneLine) {
     raster::Surface picture = raster::Surface::create(8, 8, raster::PixelFormat::Xrgb8888);
     std::ofstream(home_ / "file") << "x";
-    for (const std::string& folder : {std::string("/proc/starfall-shots"),
-                                      (home_ / "file/sub").string(), (home_ / "file").string()}) {
+    for (const std::string& folder :
+         {std::string("/proc/starfall-shots"), (home_ / "file/sub").string(),
+          (home_ / "file").string(), (home_ / "gone/Pictures").string()}) {
         const auto r = host::save_screenshot(picture, "skiff", folder, std::time(nullptr));
         EXPECT_FALSE(r.saved) << folder;
         EXPECT_EQ(r.message.rfind("skiff: cannot save a screenshot in " + folder + ": ", 0), 0u)
             << r.message;
         EXPECT_EQ(r.message.find('\n'), std::string::npos);
     }
+    // A home that is not there stays not there.
+    EXPECT_FALSE(fs::exists(home_ / "gone"));
 }
 
 } // namespace

@@ -66,8 +66,10 @@ ScreenshotResult save_screenshot(const raster::Surface& picture, std::string_vie
     };
     if (folder.empty())
         return fail("no pictures folder");
+    // Only the pictures folder itself is made, in a folder that is there: a home that is not
+    // there (HOME=/nonexistent, as system users have) is not made by saving a picture.
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directory(folder, ec);
     if (ec)
         return fail(ec.message());
     std::string error;

@@ -22,7 +22,8 @@ struct ScreenshotResult {
 };
 
 // Writes the picture as PNG to PROGRAM-YYYYMMDD-HHMMSS.png (local time of `when`) in folder,
-// creating the folder when it is missing; a name that exists gets a -2, -3... suffix, and no file
+// making the folder when it is missing and the folder above it is there (never the home, nor
+// any folder above); a name that exists gets a -2, -3... suffix, and no file
 // is ever replaced.
 ScreenshotResult save_screenshot(const raster::Surface& picture, std::string_view program,
                                  const std::string& folder, std::time_t when);
