@@ -53,9 +53,11 @@ async function serveSite() {
   return {server, url: `http://127.0.0.1:${server.address().port}/`};
 }
 
-// A page that keeps what its console and the page itself report as errors.
-async function openPage(browser, url) {
+// A page that keeps what its console and the page itself report as errors; `viewport`, where
+// given, is its size from the start.
+async function openPage(browser, url, viewport) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   page.problems = [];
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'assert') page.problems.push(`console: ${m.text()}`);

@@ -87,6 +87,46 @@ for (const p of programs) {
   });
 }
 
+// Squares of `side` device pixels that are not of one colour.
+function mixedSquares(pixels, side) {
+  const words = new Uint32Array(pixels.data.buffer, pixels.data.byteOffset, pixels.data.length / 4);
+  let mixed = 0;
+  for (let y = 0; y + side <= pixels.height; y += side)
+    for (let x = 0; x + side <= pixels.width; x += side) {
+      const first = words[y * pixels.width + x];
+      let same = true;
+      for (let dy = 0; dy < side && same; dy++)
+        for (let dx = 0; dx < side && same; dx++) same = words[(y + dy) * pixels.width + x + dx] === first;
+      if (!same) mixed++;
+    }
+  return mixed;
+}
+
+// On a phone or a high-density display the program draws the screen it would on an ordinary
+// one, the page's size in CSS pixels, and each of its pixels is a square of device pixels: its
+// ships and teletype keep their size instead of shrinking to a third.
+for (const p of programs.filter((q) => q.name !== 'glimmer')) {
+  for (const view of [{width: 390, height: 844, deviceScaleFactor: 3}, {width: 480, height: 270, deviceScaleFactor: 2}]) {
+    test(`${p.name}: at ${view.deviceScaleFactor} device pixels to a CSS pixel, each of its pixels is a square of them`, async () => {
+      const page = await openPage(browser, `${site.url}${p.name}.html`, view);
+      await page.waitForFunction(() => window.starfall.firstFrame !== null, {timeout: 15000});
+      const side = view.deviceScaleFactor;
+      const first = await canvasPixels(page);
+      assert.deepStrictEqual([first.width, first.height], [view.width * side, view.height * side],
+                             'the canvas is the page in device pixels');
+      const later = await waitForChange(page, first, 'the animation');
+      for (const pixels of [first, later]) {
+        assert.ok(litPixels(pixels) > pixels.width * pixels.height / 4, 'the frame is mostly black');
+        assert.strictEqual(mixedSquares(pixels, side), 0, `squares of ${side} x ${side} device pixels are not one colour`);
+      }
+      await p.end(page);
+      await page.waitForFunction(() => window.starfall.ended !== null, {timeout: 5000});
+      assert.deepStrictEqual(page.problems, []);
+      await page.close();
+    });
+  }
+}
+
 test('the start page shows each program with its picture and a link to run it', async () => {
   const page = await openPage(browser, site.url);
   const cards = await page.$$eval('.card a', (links) => links.map((a) => ({

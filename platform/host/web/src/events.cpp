@@ -21,6 +21,7 @@ enum Field {
     kControl,
     kWidth,
     kHeight,
+    kQuarters,
     kFields
 };
 
@@ -51,7 +52,7 @@ std::uint8_t held_of(const int* f) {
 
 } // namespace
 
-bool next_page_event(Event& event) {
+bool next_page_event(Event& event, int& quarters) {
     int f[kFields] = {};
     while (starfall_next_event(f)) {
         event = Event{};
@@ -86,6 +87,7 @@ bool next_page_event(Event& event) {
             event.type = Event::Type::Resized;
             event.width = f[kWidth];
             event.height = f[kHeight];
+            quarters = f[kQuarters];
             return true;
         default:
             continue;

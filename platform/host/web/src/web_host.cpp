@@ -5,7 +5,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,8 @@ using raster::Surface;
 
 // The browser draws at the display's refresh; 60 a second is what a page can count on.
 constexpr int kRefreshHz = 60;
+// The page gives its pixel scale in quarters: 4 is one device pixel to each of the program's.
+constexpr int kWholeQuarters = 4;
 
 class WebHost final : public Host {
   public:
@@ -40,13 +44,13 @@ class WebHost final : public Host {
           pending_(kRefreshHz, now_ms(), [this](WindowId id, std::span<const Rect> rects) {
               show(windows_.at(id), rects);
           }) {
-        int size[2] = {0, 0};
+        int size[3] = {0, 0, kWholeQuarters};
         starfall_page_open(size);
-        canvas_.resize(std::max(size[0], 1), std::max(size[1], 1));
+        set_screen(size[0], size[1], size[2]);
     }
 
-    int screen_width() const override { return canvas_.width(); }
-    int screen_height() const override { return canvas_.height(); }
+    int screen_width() const override { return screen_w_; }
+    int screen_height() const override { return screen_h_; }
     std::uint64_t now_ms() const override { return std::uint64_t(emscripten_get_now()); }
 
     WindowId create_window(int x, int y, int w, int h, std::string_view) override {
@@ -58,6 +62,7 @@ class WebHost final : public Host {
         win.x = x;
         win.y = y;
         win.framebuffer = std::move(fb);
+        place(win);
         pending_.add_window(id, false);
         win.changes = pending_.find(id);
         return id;
@@ -66,7 +71,7 @@ class WebHost final : public Host {
     void destroy_window(WindowId window) override {
         if (Window* w = find(window)) {
             if (w->changes->shown())
-                canvas_.clear(placed(*w));
+                canvas_.clear(w->on_canvas);
             windows_.erase(window);
             pending_.remove_window(window);
         }
@@ -78,7 +83,7 @@ class WebHost final : public Host {
             return;
         w->changes->set_shown(shown);
         if (!shown)
-            canvas_.clear(placed(*w));
+            canvas_.clear(w->on_canvas);
         else if (!w->exclusive)
             w->changes->restart(w->framebuffer.bounds());
     }
@@ -166,6 +171,11 @@ class WebHost final : public Host {
         bool exclusive = false;
         bool afresh = false;              // what surrounds the exclusive frame is to be drawn
         WindowChanges* changes = nullptr; // in pending_
+        raster::Rect on_canvas{};         // where it lies on the canvas, in device pixels
+        // Where the page's pixels are denser than the program's: the window scaled to its place
+        // on the canvas, and the scaler that rewrites only what was drawn.
+        Surface scaled;
+        std::unique_ptr<raster::FrameScaler> scaler;
     };
 
     Window* find(WindowId id) {
@@ -173,22 +183,60 @@ class WebHost final : public Host {
         return it == windows_.end() ? nullptr : &it->second;
     }
 
-    static Rect placed(const Window& w) {
-        return {w.x, w.y, w.framebuffer.width(), w.framebuffer.height()};
+    // The program's screen is the canvas divided by the page's pixel scale (devicePixelRatio
+    // to a quarter, 1 to 4, as the page reckons it): on a phone or a high-density display the
+    // program draws what it would on an ordinary one, and its pixels are scaled sharply.
+    void set_screen(int device_w, int device_h, int quarters) {
+        quarters_ = std::clamp(quarters, kWholeQuarters, 4 * kWholeQuarters);
+        canvas_.resize(std::max(device_w, 1), std::max(device_h, 1));
+        screen_w_ =
+            std::max(1, int(std::lround(double(canvas_.width()) * kWholeQuarters / quarters_)));
+        screen_h_ =
+            std::max(1, int(std::lround(double(canvas_.height()) * kWholeQuarters / quarters_)));
     }
 
-    void show(const Window& w, std::span<const Rect> rects) {
-        for (const Rect& r : rects)
-            canvas_.show(w.framebuffer, r, w.x + r.x, w.y + r.y);
+    int to_device(int v) const { return int(std::lround(double(v) * quarters_ / kWholeQuarters)); }
+    int to_program(int v) const { return int(std::floor(double(v) * kWholeQuarters / quarters_)); }
+
+    // Where the window lies on the canvas, and what scales it there.
+    void place(Window& w) {
+        const int x0 = to_device(w.x), y0 = to_device(w.y);
+        w.on_canvas = {x0, y0, to_device(w.x + w.framebuffer.width()) - x0,
+                       to_device(w.y + w.framebuffer.height()) - y0};
+        if (quarters_ == kWholeQuarters) {
+            w.scaled = Surface{};
+            w.scaler.reset();
+            return;
+        }
+        if (w.scaled.width() != w.on_canvas.w || w.scaled.height() != w.on_canvas.h)
+            w.scaled = Surface::create(std::max(w.on_canvas.w, 1), std::max(w.on_canvas.h, 1),
+                                       raster::PixelFormat::Xrgb8888);
+        w.scaler = std::make_unique<raster::FrameScaler>();
+    }
+
+    void show(Window& w, std::span<const Rect> rects) {
+        if (!w.scaler) {
+            for (const Rect& r : rects)
+                canvas_.show(w.framebuffer, r, w.x + r.x, w.y + r.y);
+            return;
+        }
+        if (w.scaled.empty())
+            return;
+        for (const Rect& r : w.scaler->scale_changed(w.scaled, w.scaled.bounds(), w.framebuffer,
+                                                     raster::ScaleMode::Sharp, rects))
+            canvas_.show(w.scaled, r, w.on_canvas.x + r.x, w.on_canvas.y + r.y);
     }
 
     // The window takes the whole screen; a change of its size reaches the program as a resize
     // does.
     void cover_screen(WindowId id, Window& w) {
         w.x = w.y = 0;
-        if (w.framebuffer.width() == canvas_.width() && w.framebuffer.height() == canvas_.height())
+        if (w.framebuffer.width() == screen_w_ && w.framebuffer.height() == screen_h_) {
+            place(w);
             return;
-        w.framebuffer = raster::resized(w.framebuffer, canvas_.width(), canvas_.height());
+        }
+        w.framebuffer = raster::resized(w.framebuffer, screen_w_, screen_h_);
+        place(w);
         queued_.push_back(resized_event(id, w));
     }
 
@@ -201,21 +249,22 @@ class WebHost final : public Host {
         return r;
     }
 
-    // The canvas took a new size: windows that covered the screen follow it, each told by a
-    // Resized event, and the canvas shows the windows again at once.
-    void resize_screen(int w, int h) {
-        const int old_w = canvas_.width(), old_h = canvas_.height();
-        canvas_.resize(std::max(w, 1), std::max(h, 1));
+    // The canvas took a new size or scale: windows that covered the screen follow it, each told
+    // by a Resized event, and the canvas shows the windows again at once.
+    void resize_screen(int w, int h, int quarters) {
+        const int old_w = screen_w_, old_h = screen_h_;
+        set_screen(w, h, quarters);
         for (auto& [id, win] : windows_) {
             const bool covered = win.x == 0 && win.y == 0 && win.framebuffer.width() == old_w &&
                                  win.framebuffer.height() == old_h;
             win.afresh = true;
-            if (covered || win.exclusive) {
+            if ((covered || win.exclusive) &&
+                (win.framebuffer.width() != screen_w_ || win.framebuffer.height() != screen_h_)) {
                 win.x = win.y = 0;
-                win.framebuffer =
-                    raster::resized(win.framebuffer, canvas_.width(), canvas_.height());
+                win.framebuffer = raster::resized(win.framebuffer, screen_w_, screen_h_);
                 queued_.push_back(resized_event(id, win));
             }
+            place(win);
             if (!win.exclusive)
                 win.changes->mark_all(win.framebuffer.bounds());
         }
@@ -230,11 +279,13 @@ class WebHost final : public Host {
                 queued_.erase(queued_.begin());
                 return true;
             }
-            if (!web::next_page_event(event))
+            int quarters = quarters_;
+            if (!web::next_page_event(event, quarters))
                 return false;
             if (event.type == Event::Type::Resized) {
-                if (event.width != canvas_.width() || event.height != canvas_.height())
-                    resize_screen(event.width, event.height);
+                if (event.width != canvas_.width() || event.height != canvas_.height() ||
+                    quarters != quarters_)
+                    resize_screen(event.width, event.height, quarters);
                 continue;
             }
             if (windows_.empty())
@@ -243,6 +294,8 @@ class WebHost final : public Host {
             event.window = id;
             if (event.type == Event::Type::ButtonDown || event.type == Event::Type::ButtonUp ||
                 event.type == Event::Type::MouseMove) {
+                event.x = to_program(event.x);
+                event.y = to_program(event.y);
                 cursor_x_ = event.x;
                 cursor_y_ = event.y;
                 event.x -= w.x;
@@ -254,6 +307,8 @@ class WebHost final : public Host {
 
     raster::ScaleMode scale_;
     web::Canvas canvas_;
+    int quarters_ = kWholeQuarters;
+    int screen_w_ = 1, screen_h_ = 1;
     web::Waiter waiter_;
     std::map<WindowId, Window> windows_;
     PendingChanges pending_;

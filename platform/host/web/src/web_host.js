@@ -67,12 +67,15 @@ mergeInto(LibraryManager.library, {
       wake();
     },
 
-    // The canvas's size in device pixels, as it is laid out now.
+    // The canvas's size in device pixels, as it is laid out now, and the pixel scale: device
+    // pixels to each of the program's, the display's ratio to a quarter, 1 to 4, in quarters.
     deviceSize: function () {
       var c = StarfallPage.canvas;
       var r = c.getBoundingClientRect();
       var ratio = window.devicePixelRatio || 1;
-      return [Math.max(1, Math.round(r.width * ratio)), Math.max(1, Math.round(r.height * ratio))];
+      var quarters = Math.min(16, Math.max(4, Math.round(ratio * 4)));
+      return [Math.max(1, Math.round(r.width * ratio)), Math.max(1, Math.round(r.height * ratio)),
+              quarters];
     },
 
     // A pointer's place in the canvas's pixels.
@@ -85,17 +88,17 @@ mergeInto(LibraryManager.library, {
     },
 
     // The records of the page's input, as events.cpp reads them: type, virtual key, alt, button,
-    // x, y, buttons held (as the DOM numbers them), shift, control, width, height.
+    // x, y, buttons held (as the DOM numbers them), shift, control, width, height, pixel scale.
     record: function (type, vk, alt) {
-      return [type, vk || 0, alt ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0];
+      return [type, vk || 0, alt ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
     },
     pointer: function (type, e) {
       var p = StarfallPage.place(e);
       return [type, 0, 0, e.button, p[0], p[1], e.buttons, e.shiftKey ? 1 : 0, e.ctrlKey ? 1 : 0, 0,
-              0];
+              0, 0];
     },
     sized: function (size) {
-      return [StarfallPage.RESIZED, 0, 0, 0, 0, 0, 0, 0, 0, size[0], size[1]];
+      return [StarfallPage.RESIZED, 0, 0, 0, 0, 0, 0, 0, 0, size[0], size[1], size[2]];
     },
 
     listen: function () {
@@ -170,6 +173,7 @@ mergeInto(LibraryManager.library, {
     var d = s.deviceSize();
     HEAP32[size >> 2] = d[0];
     HEAP32[(size >> 2) + 1] = d[1];
+    HEAP32[(size >> 2) + 2] = d[2];
     s.listen();
   },
 

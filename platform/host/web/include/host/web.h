@@ -17,8 +17,9 @@
 
 namespace host {
 
-// The host of a page's canvas; its screen is the canvas's size in device pixels when it is made,
-// and follows the canvas when the page resizes it.
+// The host of a page's canvas; its screen is the canvas's size divided by the page's pixel
+// scale (devicePixelRatio to a quarter, 1 to 4), its pixels scaled sharply onto the canvas's
+// device pixels, and follows the canvas when the page resizes it.
 std::unique_ptr<Host> make_web_host(raster::ScaleMode scale);
 
 namespace web {
