@@ -1,7 +1,5 @@
 #include "raster/surface.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -70,47 +68,26 @@ Rect unite(const Rect& a, const Rect& b) {
 namespace detail {
 
 namespace {
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-
-bool huge(std::size_t bytes) {
-    return bytes >= 2 * kHugePage;
-}
-
-std::uint8_t* allocate(std::size_t bytes) {
+// Zeroed memory from calloc, which knows when it is fresh from the kernel (a block the size of a
+// screen always is) and then writes nothing: its pages come in as the picture is first drawn.
+// No huge pages are asked for: on a machine short of free 2 MB blocks the kernel would stall
+// the first touch of each while it makes one, tens of milliseconds for a screen.
+std::uint8_t* allocate(std::size_t bytes, bool zeroed) {
     if (bytes == 0) {
         return nullptr;
     }
-    if (huge(bytes)) {
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* block = std::aligned_alloc(kHugePage, rounded);
-        if (!block) {
-            throw std::bad_alloc();
-        }
-        madvise(block, rounded, MADV_HUGEPAGE); // advice only: no huge pages is no error
-        return static_cast<std::uint8_t*>(block);
-    }
-    return static_cast<std::uint8_t*>(::operator new(bytes));
-}
-
-void release(std::uint8_t* block, std::size_t bytes) noexcept {
+    void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
     if (!block) {
-        return;
+        throw std::bad_alloc();
     }
-    if (huge(bytes)) {
-        std::free(block);
-    } else {
-        ::operator delete(block);
-    }
+    return static_cast<std::uint8_t*>(block);
 }
 } // namespace
 
-PixelBlock::PixelBlock(std::size_t bytes) : data_(allocate(bytes)), size_(bytes) {
-    if (data_) {
-        std::memset(data_, 0, size_);
-    }
-}
+PixelBlock::PixelBlock(std::size_t bytes) : data_(allocate(bytes, true)), size_(bytes) {}
 
-PixelBlock::PixelBlock(const PixelBlock& other) : data_(allocate(other.size_)), size_(other.size_) {
+PixelBlock::PixelBlock(const PixelBlock& other)
+    : data_(allocate(other.size_, false)), size_(other.size_) {
     if (data_) {
         std::memcpy(data_, other.data_, size_);
     }
@@ -144,7 +121,7 @@ PixelBlock::~PixelBlock() {
 }
 
 void PixelBlock::clear() noexcept {
-    release(data_, size_);
+    std::free(data_);
     data_ = nullptr;
     size_ = 0;
 }

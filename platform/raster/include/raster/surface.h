@@ -60,9 +60,7 @@ Rect unite(const Rect& a,
            const Rect& b); // smallest rectangle holding both; an empty one is ignored
 
 namespace detail {
-// A zero-filled block of pixel memory. Large blocks are aligned to and advised for huge pages: a
-// surface the size of a screen is touched in small scattered rectangles every tick, and with
-// 4 KiB pages most of the cost of those touches is address translation.
+// A zero-filled block of pixel memory, of plain pages.
 class PixelBlock {
   public:
     PixelBlock() = default;
