@@ -57,12 +57,14 @@ class WebHost final : public Host {
         Surface fb = Surface::create(std::max(w, 1), std::max(h, 1), raster::PixelFormat::Xrgb8888);
         if (fb.empty())
             return 0;
+        Window placed;
+        placed.x = x;
+        placed.y = y;
+        placed.framebuffer = std::move(fb);
+        if (!place(placed))
+            return 0; // too large to be scaled onto the canvas
         const WindowId id = next_id_++;
-        Window& win = windows_[id];
-        win.x = x;
-        win.y = y;
-        win.framebuffer = std::move(fb);
-        place(win);
+        Window& win = windows_[id] = std::move(placed);
         pending_.add_window(id, false);
         win.changes = pending_.find(id);
         return id;
@@ -198,20 +200,22 @@ class WebHost final : public Host {
     int to_device(int v) const { return int(std::lround(double(v) * quarters_ / kWholeQuarters)); }
     int to_program(int v) const { return int(std::floor(double(v) * kWholeQuarters / quarters_)); }
 
-    // Where the window lies on the canvas, and what scales it there.
-    void place(Window& w) {
+    // Where the window lies on the canvas, and what scales it there; false where the scaled
+    // window is too large to be made.
+    bool place(Window& w) {
         const int x0 = to_device(w.x), y0 = to_device(w.y);
         w.on_canvas = {x0, y0, to_device(w.x + w.framebuffer.width()) - x0,
                        to_device(w.y + w.framebuffer.height()) - y0};
         if (quarters_ == kWholeQuarters) {
             w.scaled = Surface{};
             w.scaler.reset();
-            return;
+            return true;
         }
         if (w.scaled.width() != w.on_canvas.w || w.scaled.height() != w.on_canvas.h)
             w.scaled = Surface::create(std::max(w.on_canvas.w, 1), std::max(w.on_canvas.h, 1),
                                        raster::PixelFormat::Xrgb8888);
         w.scaler = std::make_unique<raster::FrameScaler>();
+        return !w.scaled.empty();
     }
 
     void show(Window& w, std::span<const Rect> rects) {
