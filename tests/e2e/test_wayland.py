@@ -33,10 +33,12 @@ NO_SEAT = "the compositor offers no seat"
 
 
 class Weston:
-    """A Weston of its own, in a private runtime directory (mode 0700, as Weston wants it)."""
+    """A Weston of its own, in a private runtime directory (mode 0700, as Weston wants it).
+    scale: its output's, which shows OUTPUT's points in scale times as many pixels each way."""
 
-    def __init__(self, backend, x=None):
-        self.backend, self.x = backend, x
+    def __init__(self, backend, x=None, scale=1):
+        self.backend, self.x, self.scale = backend, x, scale
+        self.size = (OUTPUT[0] * scale, OUTPUT[1] * scale)  # the output's pixels
 
     def __enter__(self):
         self.runtime = tempfile.mkdtemp(prefix="starfall-weston-")
@@ -45,7 +47,8 @@ class Weston:
                 "--idle-time=0"]
         if self.x:
             env["DISPLAY"] = self.x.display
-            args += ["--use-pixman", f"--width={OUTPUT[0]}", f"--height={OUTPUT[1]}"]
+            args += ["--use-pixman", f"--width={OUTPUT[0]}", f"--height={OUTPUT[1]}",
+                     f"--scale={self.scale}"]
         self.log = os.path.join(self.runtime, "weston.log")
         with open(self.log, "w") as log:
             self.proc = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -97,17 +100,17 @@ class Weston:
                              stdout=subprocess.PIPE, text=True).stdout
         m = re.search(
             r'"Weston Compositor[^"]*".*?\s(\d+)x(\d+)[+-]\d+[+-]\d+\s+\+(-?\d+)\+(-?\d+)', out)
-        if m and (int(m[1]), int(m[2])) == OUTPUT:
+        if m and (int(m[1]), int(m[2])) == self.size:
             return int(m[3]), int(m[4])
         return None
 
     def output(self):
-        return crop(self.x.screenshot(), *self.place, *OUTPUT)
+        return crop(self.x.screenshot(), *self.place, *self.size)
 
     def start_nested(self):
         """Waits for the output window and the desktop shell's panel on it."""
         self.place = self.wait(self.output_place, "output window")
-        self.wait(lambda: lit_share(self.output(), 0, PANEL) > 0.9, "panel")
+        self.wait(lambda: lit_share(self.output(), 0, PANEL * self.scale) > 0.9, "panel")
 
 
 def lit_share(shot, y0, y1, x0=0, x1=None):

@@ -73,6 +73,7 @@ class XSession:
         e = dict(os.environ)
         e["DISPLAY"] = self.display
         e.pop("WAYLAND_DISPLAY", None)
+        e.pop("GDK_SCALE", None)  # a desktop scale of the developer's, not the test's
         e["SDL_VIDEODRIVER"] = "x11"
         return e
 

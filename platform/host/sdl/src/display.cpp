@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -91,9 +93,38 @@ bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
 
 void drop_log(void*, int, SDL_LogPriority, const char*) {}
 
-bool places_by_fullscreen() {
+// The scale GTK and Qt take on X11 for a program that knows nothing of it.
+double x11_desktop_scale() {
+    int whole = 0;
+    const std::string_view gdk = env("GDK_SCALE");
+    const auto [end, ec] = std::from_chars(gdk.data(), gdk.data() + gdk.size(), whole);
+    if (!gdk.empty() && ec == std::errc() && end == gdk.data() + gdk.size() && whole >= 1)
+        return std::min(whole, 4);
+    const double dpi = x11::xft_dpi(env("DISPLAY"));
+    return dpi > 96 ? std::clamp(std::round(dpi / 96 * 4) / 4, 1.0, 4.0) : 1.0;
+}
+
+bool on_wayland() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::string_view(driver) == "wayland";
+}
+
+bool places_by_fullscreen() {
+    return on_wayland();
+}
+
+// Display pixels to each of SDL's units on Wayland: the scale of the outputs, which SDL gives a
+// high-DPI window before it is shown.
+int wayland_unit() {
+    SDL_Window* probe =
+        SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!probe)
+        return 1;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(probe, &w, &h);
+    SDL_GetWindowSizeInPixels(probe, &pw, &ph);
+    SDL_DestroyWindow(probe);
+    return w > 0 && pw > w ? std::clamp(pw / w, 1, 4) : 1;
 }
 
 } // namespace
@@ -166,6 +197,12 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations, boo
     info.width = mode.w;
     info.height = mode.h;
     info.refresh_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    if (choice.driver == "wayland") {
+        info.unit = wayland_unit();
+        info.scale = info.unit;
+    } else if (choice.driver == "x11") {
+        info.scale = x11_desktop_scale();
+    }
     return true;
 }
 
@@ -199,6 +236,10 @@ std::uint32_t covering_flags(int x, int y, int w, int h, int screen_w, int scree
 void cover_screen(SDL_Window* window) {
     if (places_by_fullscreen())
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+std::uint32_t density_flags() {
+    return on_wayland() ? SDL_WINDOW_ALLOW_HIGHDPI : 0;
 }
 
 } // namespace host::sdl

@@ -26,20 +26,20 @@ class Presenter {
     virtual raster::Surface& framebuffer() = 0;
 
     enum class Resize { Unchanged, Done, Failed };
-    // The window on the display is now w x h (SDL's size event), its framebuffer to be fb_w x
-    // fb_h: the size it has, unless the program asked for another (an exclusive mode covering
-    // its screen), when it is made again at that size keeping what fits. Where the window's
-    // size is another than the framebuffer's, the framebuffer is shown scaled sharply into the
-    // window, the aspect kept, centred on black. Failed: this presenter cannot go on (the
-    // caller takes another, with the framebuffer's pixels).
+    // The window on the display is now w x h (SDL's size event, in its units), its framebuffer
+    // to be fb_w x fb_h: the size it has, unless the program asked for another (an exclusive
+    // mode covering its screen), when it is made again at that size keeping what fits. Where
+    // the window's pixels are not the framebuffer's, the framebuffer is shown scaled sharply
+    // into the window, the aspect kept, centred on black. Failed: this presenter cannot go on
+    // (the caller takes another, with the framebuffer's pixels).
     virtual Resize resize(int w, int h, int fb_w, int fb_h) = 0;
 
     // Sends these rectangles of the framebuffer (inside it) to the display.
     virtual void show(std::span<const raster::Rect> rects) = 0;
     // The display lost what the window showed: the next showing draws it all, borders included.
     virtual void exposed() = 0;
-    // A point of the window (a mouse event's) as the framebuffer has it, where that is shown
-    // scaled: outside the picture, the nearest of its pixels.
+    // A point of the window in SDL's units (a mouse event's) as the framebuffer has it, where
+    // that is shown scaled: outside the picture, the nearest of its pixels.
     virtual void to_framebuffer(int& x, int& y) const = 0;
 
     // Exclusive mode: one frame (any raster format) shown over the whole window, scaled with

@@ -2,6 +2,7 @@
 
 #include "present_texture.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -56,8 +57,13 @@ Presenter::Resize TexturePresenter::resize(int w, int h, int fb_w, int fb_h) {
             return Resize::Unchanged;
         framebuffer_ = std::move(kept);
         make_texture();
-    } else if (w == out_w_ && h == out_h_) {
-        return Resize::Unchanged;
+    } else {
+        // SDL's size is in the window's units, the output in pixels (more of them on a Wayland
+        // output of a scale above 1).
+        int pw = w, ph = h;
+        SDL_GetWindowSizeInPixels(SDL_RenderGetWindow(renderer_), &pw, &ph);
+        if (pw == out_w_ && ph == out_h_)
+            return Resize::Unchanged;
     }
     exposed();
     return Resize::Done;
@@ -73,6 +79,14 @@ Rect TexturePresenter::window_fit() const {
 }
 
 void TexturePresenter::to_framebuffer(int& x, int& y) const {
+    // The mouse is in the window's units, the output in pixels.
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(SDL_RenderGetWindow(renderer_), &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ww > 0 && wh > 0 && (ww != ow || wh != oh)) {
+        x = int(std::int64_t(x) * ow / ww);
+        y = int(std::int64_t(y) * oh / wh);
+    }
     const Rect fit = window_fit();
     if (fit != framebuffer_.bounds())
         map_into(fit, framebuffer_.width(), framebuffer_.height(), x, y);

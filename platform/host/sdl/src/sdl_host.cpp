@@ -74,18 +74,27 @@ class SdlHost final : public Host {
                                    config_.placement == Placement::RootWindow))
             return false;
         initialised_ = true;
-        screen_w_ = display_w_ = display.width;
-        screen_h_ = display_h_ = display.height;
+        display_w_ = display.width;
+        display_h_ = display.height;
+        // A high-density display gives the program a screen of its points, not its pixels, and
+        // shows each of the program's pixels as scale_ of its own, as desktops do for programs
+        // that know nothing of scaling.
+        scale_ = config_.pixel_scale > 0 ? config_.pixel_scale : display.scale;
+        unit_ = display.unit;
+        screen_w_ = to_program(display_w_);
+        screen_h_ = to_program(display_h_);
         if (config_.placement == Placement::Window) {
             screen_w_ = config_.window_w;
             screen_h_ = config_.window_h;
         } else if (foreign()) {
             // Wrapped at once: its size is the screen's before the program asks.
-            foreign_ =
-                sdl::x11::open_foreign(config_.placement == Placement::RootWindow,
-                                       config_.existing_window, screen_w_, screen_h_, why_not);
+            int fw = 0, fh = 0;
+            foreign_ = sdl::x11::open_foreign(config_.placement == Placement::RootWindow,
+                                              config_.existing_window, fw, fh, why_not);
             if (!foreign_)
                 return false;
+            screen_w_ = to_program(fw);
+            screen_h_ = to_program(fh);
         }
         pending_.clock() = FrameClock(display.refresh_hz, SDL_GetTicks64());
         kind_ = choose_presenter();
@@ -102,25 +111,34 @@ class SdlHost final : public Host {
         Window win;
         const bool named = config_.placement == Placement::Window && !config_.title.empty();
         const std::string name(named ? config_.title : title);
+        // The program's coordinates are its screen's; SDL's are scale_ / unit_ times them.
         if (foreign_) {
             // The first top-level window is the foreign one, of the size it has.
             win.sdl = std::exchange(foreign_, nullptr);
             win.foreign = true;
             SDL_GetWindowSize(win.sdl, &w, &h);
+            w = to_program(w);
+            h = to_program(h);
         } else if (config_.placement == Placement::Window) {
             // The window fits the work area, centred in it; a program's screen larger than that
             // is shown scaled down. Once shown, its frame is known and counted too.
-            SDL_Rect place{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h};
+            SDL_Rect place{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, to_sdl(w), to_sdl(h)};
             SDL_Rect area;
             if (SDL_GetDisplayUsableBounds(0, &area) == 0)
-                place = fit_into(w, h, area, {});
-            win.sdl = SDL_CreateWindow(name.c_str(), place.x, place.y, place.w, place.h,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                place = fit_into(place.w, place.h, area, {});
+            win.sdl =
+                SDL_CreateWindow(name.c_str(), place.x, place.y, place.w, place.h,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | sdl::density_flags());
             win.fit_pending = true;
         } else {
-            win.sdl = SDL_CreateWindow(name.c_str(), x, y, w, h,
-                                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
-                                           sdl::covering_flags(x, y, w, h, screen_w_, screen_h_));
+            // A window the size of the program's screen covers the display.
+            const bool covers = x == 0 && y == 0 && w == screen_w_ && h == screen_h_;
+            const int px = to_sdl(x), py = to_sdl(y);
+            const int pw = covers ? display_w_ : to_sdl(w), ph = covers ? display_h_ : to_sdl(h);
+            win.sdl =
+                SDL_CreateWindow(name.c_str(), px, py, pw, ph,
+                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | sdl::density_flags() |
+                                     sdl::covering_flags(px, py, pw, ph, display_w_, display_h_));
         }
         if (!win.sdl) {
             std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
@@ -255,7 +273,11 @@ class SdlHost final : public Host {
             SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
-    void cursor_position(int& x, int& y) const override { SDL_GetGlobalMouseState(&x, &y); }
+    void cursor_position(int& x, int& y) const override {
+        SDL_GetGlobalMouseState(&x, &y);
+        x = to_program(x);
+        y = to_program(y);
+    }
 
     void message_box(std::string_view caption, std::string_view text) override {
         const std::string c(caption);
@@ -330,6 +352,11 @@ class SdlHost final : public Host {
         if (config_.placement == Placement::Screen && config_.exclusive_frames &&
             sdl::has_gpu_renderer())
             return PresentPath::Gpu;
+        // SDL's window surface on a Wayland output of a scale above 1 is of the window's units,
+        // which SDL enlarges to the output's pixels: sharp only where those units are the
+        // program's pixels.
+        if (unit_ != 1 && unit_ != scale_)
+            return PresentPath::StreamingTexture;
         return PresentPath::WindowSurface;
     }
 
@@ -355,6 +382,10 @@ class SdlHost final : public Host {
     }
 
     static Rect bounds(Window& w) { return w.view->framebuffer().bounds(); }
+
+    // SDL's sizes and places in the program's screen's, and back.
+    int to_program(int v) const { return std::max(1, int(std::lround(v * unit_ / scale_))); }
+    int to_sdl(int v) const { return int(std::lround(v * scale_ / unit_)); }
 
     bool foreign() const {
         return config_.placement == Placement::RootWindow ||
@@ -616,6 +647,8 @@ class SdlHost final : public Host {
     bool gone_reported_ = false;
     WindowId saver_holder_ = 0;
     int screen_w_ = 0, screen_h_ = 0;   // the program's screen, fixed when it starts
+    double scale_ = 1;                  // display pixels to each of the program's
+    int unit_ = 1;                      // display pixels to each of SDL's
     int display_w_ = 0, display_h_ = 0; // the display's, as it is now
     bool screen_watched_ = false;
     SDL_Surface* icon_ = nullptr; // the windows' icon

@@ -5,11 +5,14 @@
 #include <unistd.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -100,6 +103,30 @@ bool screen_resized(const SDL_Event& e, int& w, int& h) {
     w = x.xconfigure.width;
     h = x.xconfigure.height;
     return true;
+}
+
+double xft_dpi(std::string_view display) {
+    const std::string name(display);
+    Display* d = XOpenDisplay(name.c_str());
+    if (!d)
+        return 0;
+    double dpi = 0;
+    if (const char* resources = XResourceManagerString(d)) {
+        XrmInitialize();
+        if (XrmDatabase db = XrmGetStringDatabase(resources)) {
+            char* type = nullptr;
+            XrmValue value{};
+            if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+                char* end = nullptr;
+                dpi = std::strtod(value.addr, &end);
+                if (end == value.addr || !std::isfinite(dpi) || dpi < 0)
+                    dpi = 0;
+            }
+            XrmDestroyDatabase(db);
+        }
+    }
+    XCloseDisplay(d);
+    return dpi;
 }
 
 int default_depth(std::string_view display) {

@@ -21,6 +21,9 @@ namespace host::sdl::x11 {
 // from there waits for the dead server for ever. The handler is Xlib's, one for the process.
 void end_on_lost_connection(std::string_view display);
 
+// The Xft.dpi resource of the display (its RESOURCE_MANAGER, as xrdb sets it), 0 where none is.
+double xft_dpi(std::string_view display);
+
 // The depth of the display's default screen, 0 when it cannot be had. For the line that refuses
 // a depth SDL reports no format for.
 int default_depth(std::string_view display);

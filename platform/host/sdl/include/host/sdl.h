@@ -24,8 +24,9 @@ enum class Placement {
 // How a window's pixels reach the display, chosen once when the host is made.
 enum class PresentPath {
     Auto,             // Gpu for a program of exclusive frames full screen where the renderer
-                      // is a real GPU, else WindowSurface (the start-up code takes a forced
-                      // choice from STARFALL_PRESENT)
+                      // is a real GPU; StreamingTexture on a Wayland output whose scale is not
+                      // the program's pixel scale; else WindowSurface (the start-up code takes
+                      // a forced choice from STARFALL_PRESENT)
     WindowSurface,    // changed rectangles sent from memory the display reads (the host's X11
                       // image, or SDL's window surface); a texture where there is none
     StreamingTexture, // changed rectangles uploaded to a streaming texture, rendered and presented
@@ -47,6 +48,9 @@ struct SdlConfig {
     // byte read from it is an EndRequested event, and every wait wakes for it. -1 for none.
     int end_fd = -1;
     PresentPath present = PresentPath::Auto;
+    // Display pixels to each of the program's screen: its screen is the display's size (or the
+    // window's) divided by it, each of its pixels shown sharp as that many. 0: the desktop's.
+    int pixel_scale = 0;
     // Who the windows are to the desktop: their class (WM_CLASS on X11, the app id on Wayland),
     // which its desktop entry names (StartupWMClass), and their icon, a PNG. Empty: SDL's.
     std::string app_id;
