@@ -1,6 +1,7 @@
 """A high-density display: where the desktop says its scale (on X11 Xft.dpi 192 or GDK_SCALE=2,
 on Wayland an output of scale 2), each program's screen is the display's size divided by it, and
-each of its pixels is shown as a square of that many display pixels.
+each of its pixels is shown as a square of that many display pixels; --pixel-scale=N says the
+scale itself, 1 for none.
 
 Usage: test_pixel_scale.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
 """
@@ -90,8 +91,11 @@ class PixelScale(unittest.TestCase):
                     # A window of 640 x 400 is 1280 x 800 on the display.
                     self.shows(x, program, [path, "--window=640x400"], x.env(), 2, program,
                                (1280, 800))
+                    # The option says the scale itself, 1 for the display's own pixels.
+                    self.unscaled(x, program, [path, "--pixel-scale=1"])
                     self.resources(x, "")
                     self.unscaled(x, program, [path])
+                    self.shows(x, program, [path, "--pixel-scale=3"], x.env(), 3)
                     self.shows(x, program, [path], dict(x.env(), GDK_SCALE="2"), 2)
                 finally:
                     helper.close()
@@ -116,12 +120,12 @@ class WaylandOutputScale(unittest.TestCase):
     def test_an_output_of_scale_2(self):
         # Weston's output of 1024 x 600 points in 2048 x 1200 pixels, shown in a window of the
         # Xvfb: the programs' screen is its points, each shown sharp as 2 x 2 of its pixels (not
-        # enlarged by Weston, which blurs them).
+        # enlarged by Weston, which blurs them); with --pixel-scale=1, its pixels.
         with XSession(2100, 1300) as x:
             for program in ("skiff", "reel"):
                 with self.subTest(program=program), Weston("x11-backend.so", x, 2) as weston:
                     weston.start_nested()
-                    for argv, k in (([], 2),):
+                    for argv, k in (([], 2), (["--pixel-scale=1"], 1)):
                         proc = modes.start(x, [modes.PROGRAMS[program], *argv],
                                            weston.program_env())
                         try:

@@ -199,6 +199,19 @@ class CommandLine(unittest.TestCase):
             with self.subTest(args=args):
                 self.assert_refused("glimmer", path, args, message)
 
+    def test_pixel_scale_is_auto_or_a_whole_number_from_1_to_4(self):
+        for name, path in PROGRAMS.items():
+            for value in ("auto", "1", "4"):
+                with self.subTest(program=name, value=value):
+                    # Without a display: taken, the program gets as far as looking for one.
+                    r = run(path, f"--pixel-scale={value}")
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertIn("no usable display", r.stderr)
+            for value in ("0", "5", "1.5", "2x", "Auto", ""):
+                with self.subTest(program=name, value=value):
+                    self.assert_refused(name, path, [f"--pixel-scale={value}"],
+                                        "--pixel-scale: not auto or a whole number from 1 to 4")
+
     def test_an_existing_window_needs_an_x11_display(self):
         cases = [
             (["--root"], None, None, "--root needs an X11 display, and DISPLAY is not set"),

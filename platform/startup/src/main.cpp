@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     config.app_id = std::string(kProgram.name);
     config.icon_png = kProgram.icon;
     config.scale = options.scale;
+    config.pixel_scale = options.pixel_scale;
     config.exclusive_frames = kProgram.kind == startup::ProgramKind::Exclusive;
     config.end_fd = startup::open_end_signal_pipe();
     auto sdl = host::make_sdl_host(config, why);

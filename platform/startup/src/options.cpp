@@ -90,6 +90,17 @@ const std::vector<OptionRow>& option_table() {
                  return error = "not a window id (decimal or 0x hex)", false;
              return true;
          }},
+        {"pixel-scale", Value::Required, "N",
+         "show each of the program's pixels as N x N of the display's (1 to 4), its screen the "
+         "display's size divided by N; auto (the default): the desktop's scale, a Wayland "
+         "output's, GDK_SCALE or Xft.dpi",
+         [](Options& o, std::string_view v, std::string& error) {
+             if (v == "auto")
+                 return o.pixel_scale = 0, true;
+             if (!parse_number(v, o.pixel_scale, 1, 4))
+                 return error = "not auto or a whole number from 1 to 4", false;
+             return true;
+         }},
         {"scale", Value::Required, "MODE",
          "how the display mode is scaled onto the screen: sharp (the default: as large as "
          "fits, every pixel the same size, blended only along its edges), whole (the largest "

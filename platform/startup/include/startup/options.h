@@ -38,6 +38,10 @@ struct Options {
     bool root = false;
     std::optional<std::uint64_t> window_id; // --window-id: an existing X window
 
+    // --pixel-scale: display pixels to each of the program's screen's, each way, 1 to 4; 0 for
+    // the desktop's own scale (auto).
+    int pixel_scale = 0;
+
     // --scale: how an exclusive mode's frames are scaled onto the screen, shown or recorded.
     raster::ScaleMode scale = raster::ScaleMode::Sharp;
 
