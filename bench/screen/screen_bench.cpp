@@ -10,14 +10,17 @@
 // the pixels an update and the updates a second that the server has just counted for it: a
 // program's ratio in a round is its CPU plus the server's over its baseline's, and the printed
 // counts of both show whether the baseline did the same work. The figures are medians over the
-// rounds (min, max); the first pixel is the median of the rounds' starts.
+// rounds (min, max); the first pixel is the median of the rounds' starts, beside the first frame
+// whole (the end of the update the first pixel began: an image sent through the connection
+// arrives in strips).
 //
 // The programs are pinned to one processor, the X server to another, this driver to a third.
 //
 //   screen_bench [--quick]    nine rounds at 1920 x 1080 and at 3840 x 2160 (or
 //                             STARFALL_BENCH_QUICK=1: three)
 //   screen_bench --starts WxH N PROGRAM [ARG...]
-//                             only the first pixel of N starts of one program, each printed
+//                             only the first pixel and the first frame whole of N starts of
+//                             one program, each printed
 
 #include <sched.h>
 #include <signal.h>
@@ -107,7 +110,7 @@ std::optional<Run> run(const Program& p, support::DamageWatch& watch, pid_t serv
 }
 
 struct Series {
-    std::vector<double> total, cpu, server, wakeups, peak, first, mpx, ups;
+    std::vector<double> total, cpu, server, wakeups, peak, first, frame, mpx, ups;
     std::vector<double> ratio; // ours only: over the baseline beside it
     std::vector<double> base_mpx, base_ups;
 
@@ -117,8 +120,10 @@ struct Series {
         server.push_back(r.server);
         wakeups.push_back(r.wakeups);
         peak.push_back(r.peak_mb);
-        if (r.screen.first_ms >= 0)
+        if (r.screen.first_ms >= 0) {
             first.push_back(r.screen.first_ms);
+            frame.push_back(r.screen.first_frame_ms);
+        }
         mpx.push_back(r.screen.mpx_per_second());
         ups.push_back(r.screen.updates_per_second());
     }
@@ -213,13 +218,13 @@ bool at_size(int w, int h, int rounds, const std::vector<Program>& peers,
         std::printf("\n");
     }
 
-    std::printf("  %-11s %8s %8s %8s %9s %8s %8s %9s %9s\n", "", "program", "Xvfb", "sum",
-                "wakeups/s", "peak MB", "Mpx/s", "updates/s", "first px");
+    std::printf("  %-11s %8s %8s %8s %9s %8s %8s %9s %9s %9s\n", "", "program", "Xvfb", "sum",
+                "wakeups/s", "peak MB", "Mpx/s", "updates/s", "first px", "frame");
     const auto row = [&](const std::string& name) {
         const Series& s = series[name];
-        std::printf("  %-11s %7.2f%% %7.2f%% %7.2f%% %9.0f %8.1f %8.2f %9.1f %6.1f ms\n",
+        std::printf("  %-11s %7.2f%% %7.2f%% %7.2f%% %9.0f %8.1f %8.2f %9.1f %6.1f ms %6.1f ms\n",
                     name.c_str(), med(s.cpu), med(s.server), med(s.total), med(s.wakeups),
-                    bench::spread(s.peak).max, med(s.mpx), med(s.ups), med(s.first));
+                    bench::spread(s.peak).max, med(s.mpx), med(s.ups), med(s.first), med(s.frame));
     };
     double cheapest = 0;
     std::string cheapest_name;
@@ -246,8 +251,11 @@ bool at_size(int w, int h, int rounds, const std::vector<Program>& peers,
                       bench::spread(s.total), "% of a core", cheapest);
         bench::figure(kName, std::string(o.name) + " + X server " + size + " / " + o.base_label,
                       bench::spread(s.ratio), "x", o.most_ratio);
+        const double most_ms = w * h > 1920 * 1080 ? 25 : 15;
         bench::figure(kName, std::string(o.name) + " first pixel on the screen " + size,
-                      bench::spread(s.first), " ms", w * h > 1920 * 1080 ? 25 : 15, 1);
+                      bench::spread(s.first), " ms", most_ms, 1);
+        bench::figure(kName, std::string(o.name) + " first frame whole on the screen " + size,
+                      bench::spread(s.frame), " ms", most_ms, 1);
     }
     if (w == 3840)
         bench::figure(kName, "glimmer peak memory (VmHWM) " + size,
@@ -266,19 +274,24 @@ int starts_only(int w, int h, int n, const std::vector<std::string>& args) {
     support::DamageWatch watch;
     if (!watch.ok())
         return 1;
-    std::vector<double> ms;
+    std::vector<double> first, frame;
     for (int i = 0; i < n; ++i) {
         watch.restart();
         const pid_t pid = support::start_program(args, cores().program);
         for (int t = 0; t < 5000 && watch.count().first_ms < 0; ++t)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ms.push_back(watch.count().first_ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // for the frame to be whole
+        const support::ScreenCount seen = watch.count();
+        first.push_back(seen.first_ms);
+        frame.push_back(seen.first_frame_ms);
         support::end_program(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::printf("%.1f ms\n", ms.back());
+        std::printf("%.1f ms, whole at %.1f ms\n", first.back(), frame.back());
     }
-    const bench::Spread s = bench::spread(ms);
-    std::printf("median %.1f ms (min %.1f, max %.1f)\n", s.median, s.min, s.max);
+    const bench::Spread a = bench::spread(first), b = bench::spread(frame);
+    std::printf("first pixel: median %.1f ms (min %.1f, max %.1f); first frame whole: median %.1f "
+                "ms (min %.1f, max %.1f)\n",
+                a.median, a.min, a.max, b.median, b.min, b.max);
     return 0;
 }
 

@@ -34,6 +34,7 @@ struct DamageWatch::State {
     bool stop = false;
     bool restart_asked = false;
     double t0_ns = 0, span_ns = 0, last_ns = 0;
+    bool first_open = false; // the first update goes on
     ScreenCount counted;
 
     // On the watching thread: the area of what changed since the last read.
@@ -67,6 +68,7 @@ struct DamageWatch::State {
                     lock.lock();
                     counted = {};
                     last_ns = 0;
+                    first_open = false;
                     t0_ns = span_ns = monotonic_ns();
                     restart_asked = false;
                     acked.notify_all();
@@ -80,9 +82,16 @@ struct DamageWatch::State {
                 const std::uint64_t area = take_area();
                 const double now = monotonic_ns();
                 std::lock_guard lock(m);
-                if (counted.first_ms < 0)
+                const bool gap = now - last_ns > gap_ns;
+                if (counted.first_ms < 0) {
                     counted.first_ms = (now - t0_ns) / 1e6;
-                if (now - last_ns > gap_ns)
+                    first_open = true;
+                } else if (gap) {
+                    first_open = false;
+                }
+                if (first_open)
+                    counted.first_frame_ms = (now - t0_ns) / 1e6;
+                if (gap)
                     ++counted.updates;
                 counted.pixels += area;
                 last_ns = now;
@@ -151,9 +160,10 @@ void DamageWatch::restart() {
 
 void DamageWatch::begin_span() {
     std::lock_guard lock(s_->m);
-    const double first = s_->counted.first_ms;
+    const ScreenCount first = s_->counted;
     s_->counted = {};
-    s_->counted.first_ms = first;
+    s_->counted.first_ms = first.first_ms;
+    s_->counted.first_frame_ms = first.first_frame_ms;
     s_->span_ns = monotonic_ns();
 }
 

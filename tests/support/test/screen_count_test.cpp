@@ -107,6 +107,25 @@ TEST_F(ScreenCountTest, ARestartDropsEarlierDamageAndASpanKeepsTheFirstPixel) {
     EXPECT_EQ(n.pixels, 16u);
     EXPECT_EQ(n.updates, 1u);
     EXPECT_EQ(n.first_ms, first);
+    EXPECT_GE(n.first_frame_ms, first) << "a span forgot the first frame";
+}
+
+// A frame sent in strips, as Xlib sends a large image, is whole at its last strip; an update
+// well after it is no part of it.
+TEST_F(ScreenCountTest, TheFirstFrameEndsWithTheUpdateTheFirstPixelBegan) {
+    watch_->restart();
+    XSetForeground(d_, gc_, 0x336699);
+    for (short y = 0; y < 40; y += 10)
+        XFillRectangle(d_, DefaultRootWindow(d_), gc_, 0, y, 100, 10);
+    XSync(d_, False);
+    ScreenCount n = settled(4000);
+    const double whole = n.first_frame_ms;
+    EXPECT_GE(whole, n.first_ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    fill({{200, 200, 10, 10}}, 0x00FF00);
+    n = settled(4100);
+    EXPECT_EQ(n.updates, 2u);
+    EXPECT_EQ(n.first_frame_ms, whole) << "a later update taken for part of the first frame";
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // its own. It counts the changed area (the union of what changed between two reads of the
 // damage, so a pixel drawn twice in one update counts once), the updates (bursts of damage
 // separated by a quiet gap), and the time of the first damage after a given moment: the first
-// pixel of a program started then.
+// pixel of a program started then, and the end of the update it began, its first frame whole (a
+// frame sent through the connection arrives in strips).
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,8 @@ struct ScreenCount {
     double seconds = 0;       // how long the count ran
     std::uint64_t pixels = 0; // changed area, in pixels
     std::uint64_t updates = 0;
-    double first_ms = -1; // the first damage after the moment given to restart, < 0: none yet
+    double first_ms = -1;       // the first damage after the moment given to restart, < 0: none yet
+    double first_frame_ms = -1; // the last damage of the update the first one began
 
     double mpx_per_second() const { return seconds > 0 ? double(pixels) / seconds / 1e6 : 0; }
     double updates_per_second() const { return seconds > 0 ? double(updates) / seconds : 0; }
