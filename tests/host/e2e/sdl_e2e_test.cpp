@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "host/host.h"
@@ -606,6 +608,58 @@ TEST(SdlHostWithoutSharedMemory, ShowsWhatWasPresented) {
         s = xtest::screenshot(1024, 768);
         return !s.rgb.empty() && s.pixel(0, 0) == 0x204060 && s.pixel(1023, 767) == 0xFFEE00;
     })) << "the presented frame never reached the screen";
+}
+
+// Whether the memory at p is mapped from a System V shared segment, as /proc/self/maps says.
+bool in_shared_segment(const void* p) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%zx-%zx", &from, &to) == 2 && from <= at && at < to)
+            return line.find("/SYSV") != std::string::npos;
+    }
+    return false;
+}
+
+// On X11 the window's pixels start in memory of the host's own and move into shared memory
+// soon after the first frame, at the same address: what was drawn before the move and shown
+// only after it reaches the screen as drawn.
+TEST(SdlHostOnX11, ThePixelsMoveIntoSharedMemoryWhereTheyAre) {
+    xtest::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    auto h = sdl_host(PresentPath::WindowSurface);
+    ASSERT_NE(h, nullptr);
+    const host::WindowId w = h->create_window(0, 0, 1024, 768, "test");
+    ASSERT_NE(w, 0u);
+    raster::Surface& fb = *h->framebuffer(w);
+    const std::uint8_t* pixels = fb.data();
+    EXPECT_FALSE(in_shared_segment(pixels)) << "the first frame waited for shared memory";
+    paint(fb, fb.bounds(), 0x204060);
+    h->show_window(w, true);
+    present_all(*h, w);
+    paint(fb, {900, 600, 50, 40}, 0xFFEE00); // drawn now, shown only after the move
+    std::uint32_t tick = 0x010101;
+    const bool moved = settle(*h, [&] {
+        paint(fb, {0, 0, 8, 8}, tick += 0x010101);
+        h->mark_changed(w, {0, 0, 8, 8});
+        h->present();
+        return in_shared_segment(pixels);
+    });
+    ASSERT_TRUE(moved) << "the pixels never moved into shared memory";
+    EXPECT_EQ(fb.data(), pixels);
+    h->mark_changed(w, {900, 600, 50, 40});
+    h->present();
+    xtest::Shot s;
+    EXPECT_TRUE(settle(*h, [&] {
+        s = xtest::screenshot(1024, 768);
+        return !s.rgb.empty() && s.pixel(949, 639) == 0xFFEE00;
+    })) << "what was drawn before the move is not what the screen shows after it";
+    EXPECT_EQ(s.pixel(900, 600), 0xFFEE00u);
+    EXPECT_EQ(s.pixel(950, 640), 0x204060u);
+    EXPECT_EQ(s.pixel(1023, 767), 0x204060u);
 }
 
 // The GPU path forced onto llvmpipe: the frame goes up at its own size and the renderer scales

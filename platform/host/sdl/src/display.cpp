@@ -129,7 +129,7 @@ int wayland_unit() {
 
 } // namespace
 
-bool open_display(DisplayInfo& info, std::string& why_not, bool decorations, bool screen_window) {
+bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
     why_not.clear();
     // Failures reach the user as one line from the start-up code, not as SDL's log.
     SDL_LogSetOutputFunction(drop_log, nullptr);
@@ -165,10 +165,6 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations, boo
     // libdecor only draws decorations, and without a plugin for them says so on standard error.
     if (choice.driver == "wayland" && !decorations)
         SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-    // Only once the environment is as SDL will see it: the thread reads it (the display and its
-    // authority), and a setenv beside a reader can leave the reader with a freed list.
-    if (choice.driver == "x11" && screen_window)
-        x11::make_screen_image_ahead(std::string(env("DISPLAY")));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why_not = "no usable display (" + choice.what + ": " + SDL_GetError() + ")";
         return false;

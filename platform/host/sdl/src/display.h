@@ -25,10 +25,7 @@ struct DisplayInfo {
 // WAYLAND_DISPLAY is. False when it is not usable, why_not then being one line
 // "no usable display (...)" naming the display tried; SDL's own messages are kept silent.
 // Without decorations (every window borderless), SDL's Wayland driver does without libdecor.
-// With screen_window (a window the size of the screen comes next), the memory of its image is
-// made meanwhile where the host makes the image itself (on X11).
-bool open_display(DisplayInfo& info, std::string& why_not, bool decorations = false,
-                  bool screen_window = false);
+bool open_display(DisplayInfo& info, std::string& why_not, bool decorations = false);
 void close_display();
 
 // A Wayland client cannot place its windows: one at (0, 0) of the screen's size is put where the

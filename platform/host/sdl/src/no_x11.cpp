@@ -7,8 +7,6 @@ namespace host::sdl::x11 {
 
 void end_on_lost_connection(std::string_view) {}
 
-void make_screen_image_ahead(const std::string&) {}
-
 double xft_dpi(std::string_view) {
     return 0;
 }

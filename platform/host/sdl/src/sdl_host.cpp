@@ -69,9 +69,7 @@ class SdlHost final : public Host {
             setenv("SDL_VIDEO_X11_WMCLASS", config_.app_id.c_str(), 0);
             setenv("SDL_VIDEO_WAYLAND_WMCLASS", config_.app_id.c_str(), 0);
         }
-        if (!sdl::open_display(display, why_not, config_.placement == Placement::Window,
-                               config_.placement == Placement::Screen ||
-                                   config_.placement == Placement::RootWindow))
+        if (!sdl::open_display(display, why_not, config_.placement == Placement::Window))
             return false;
         initialised_ = true;
         display_w_ = display.width;

@@ -7,13 +7,17 @@
 #include <X11/Xutil.h>
 
 #include <X11/extensions/XShm.h> // after Xlib, whose types it uses
-#include <xcb/xcb.h>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "raster/surface.h"
 #include "x11.h"
@@ -28,7 +32,6 @@ namespace {
 struct Segment {
     int id = -1;
     void* at = nullptr;
-    std::size_t bytes = 0;
 };
 
 Segment make_segment(std::size_t bytes) {
@@ -39,88 +42,71 @@ Segment make_segment(std::size_t bytes) {
     shmctl(id, IPC_RMID, nullptr);
     if (at == reinterpret_cast<void*>(-1))
         return {};
-    return {id, at, bytes};
+    return {id, at};
 }
 
-// The pages in at once, zero as fresh shared memory is, from a few threads: page by page on first
-// write they cost some 2.5 us each, in one call a fifth less, and four threads take a third of
-// one's time (3840 x 2160: 20, 16 and 6 ms). A kernel without the call leaves them to fault in.
-void populate(const Segment& s) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr std::size_t kThreads = 4, kPage = 4096;
-    const std::size_t part = (s.bytes / kThreads + kPage - 1) / kPage * kPage;
-    auto* base = static_cast<char*>(s.at);
-    std::vector<std::thread> helpers;
-    for (std::size_t from = part; from < s.bytes; from += part)
-        helpers.emplace_back(
-            [=] { madvise(base + from, std::min(part, s.bytes - from), MADV_POPULATE_WRITE); });
-    madvise(base, std::min(part, s.bytes), MADV_POPULATE_WRITE);
-    for (std::thread& t : helpers)
-        t.join();
-#else
-    (void)s;
-#endif
-}
+} // namespace
 
-std::size_t image_bytes(int width, int height, raster::PixelFormat format) {
-    return raster::spread_stride(width, format) * std::size_t(height);
-}
-
-// The memory of a screen-sized image, made on a thread of its own: the screen's size from a
-// connection of its own (xcb, which is safe beside SDL's Xlib connection on another thread).
-class ScreenImageAhead {
+// The shared memory the pixels move into, made on a thread of the lowest priority, which runs
+// only when the program waits: a page of fresh shared memory costs some 2 us to make and map,
+// 16 ms for a 3840 x 2160 image, more than a whole start of a program that draws with X
+// requests. Its pages are made a piece at a time, so that a window gone meanwhile stops it soon.
+class X11Image::Shared {
   public:
-    void start(const std::string& display) {
-        if (worker_.joinable() || segment_.at)
-            return;
-        worker_ = std::thread([this, display] {
-            int w = 0, h = 0, screen = 0, depth = 24;
-            xcb_connection_t* c = xcb_connect(display.c_str(), &screen);
-            if (!xcb_connection_has_error(c)) {
-                xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-                for (; it.rem > 0 && screen > 0; --screen)
-                    xcb_screen_next(&it);
-                if (it.rem > 0) {
-                    w = it.data->width_in_pixels, h = it.data->height_in_pixels;
-                    depth = it.data->root_depth;
-                }
-            }
-            xcb_disconnect(c);
-            // A screen of 15 or 16 bits has images of half-words (kForms).
-            const raster::PixelFormat format =
-                depth <= 16 ? raster::PixelFormat::Rgb565 : raster::PixelFormat::Xrgb8888;
-            if (w <= 0 || h <= 0 || w > raster::kMaxSide || h > raster::kMaxSide ||
-                image_bytes(w, h, format) > raster::kMaxBytes)
-                return;
-            segment_ = make_segment(image_bytes(w, h, format));
-            if (segment_.at)
-                populate(segment_);
+    explicit Shared(std::size_t bytes) : bytes_(bytes) {
+        worker_ = std::thread([this] {
+            sched_param lowest{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
+            Segment s = make_segment(bytes_);
+            if (s.at)
+                fill_in(s);
+            segment_ = s;
+            ready_.store(true, std::memory_order_release);
         });
     }
+    ~Shared() {
+        stop_.store(true, std::memory_order_relaxed);
+        Segment s = take();
+        if (s.at)
+            shmdt(s.at);
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
 
-    // The memory made ahead when it is of `bytes`; it is let go of otherwise.
-    Segment take(std::size_t bytes) {
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
+    // The segment, or none where it could not be made; the caller detaches it.
+    Segment take() {
         if (worker_.joinable())
             worker_.join();
-        Segment s = std::exchange(segment_, Segment{});
-        if (s.at && s.bytes != bytes) {
-            shmdt(s.at);
-            s = {};
-        }
-        return s;
+        return std::exchange(segment_, Segment{});
     }
 
-    ~ScreenImageAhead() { take(0); }
-
   private:
-    std::thread worker_;
+    // Zero, as fresh shared memory is, and in memory before it is written.
+    void fill_in(Segment& s) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::size_t kPiece = std::size_t(1) << 20;
+        auto* base = static_cast<char*>(s.at);
+        for (std::size_t from = 0; from < bytes_; from += kPiece) {
+            if (stop_.load(std::memory_order_relaxed)) {
+                shmdt(s.at);
+                s = {};
+                return;
+            }
+            madvise(base + from, std::min(kPiece, bytes_ - from), MADV_POPULATE_WRITE);
+        }
+#else
+        (void)s;
+#endif
+    }
+
+    std::size_t bytes_;
+    std::atomic<bool> ready_{false}, stop_{false};
     Segment segment_;
+    std::thread worker_;
 };
 
-ScreenImageAhead& screen_image_ahead() {
-    static ScreenImageAhead ahead;
-    return ahead;
-}
+namespace {
 
 // The visuals whose pixels are laid out as the raster core lays out a format, in this machine's
 // order: 0x00RRGGBB words, or 565 or 555 half-words. SDL takes a DirectColor visual where there is
@@ -154,10 +140,15 @@ const ImageForm* form_of(const XWindowAttributes& a) {
 struct X11Image::Parts {
     Display* display = nullptr;
     ::Window window = 0;
+    Visual* visual = nullptr;
+    unsigned depth = 0;
     GC gc = nullptr;
-    XImage* image = nullptr;
+    XImage* image = nullptr;     // over the pixels, sent through the connection
+    XImage* shm_image = nullptr; // the same pixels once they are in shared memory
     XShmSegmentInfo shm{};
     bool attached = false;
+    void* pixels = nullptr; // our own mapping, or the segment's at the same address
+    std::size_t mapped = 0;
 
     ~Parts() {
         if (attached) {
@@ -165,12 +156,16 @@ struct X11Image::Parts {
             XShmDetach(display, &shm);
             XFlush(display);
         }
-        if (image) {
-            image->data = nullptr; // the segment's, not Xlib's to free
-            XDestroyImage(image);
+        for (XImage* i : {image, shm_image}) {
+            if (i) {
+                i->data = nullptr; // ours, not Xlib's to free
+                XDestroyImage(i);
+            }
         }
         if (shm.shmaddr)
             shmdt(shm.shmaddr);
+        else if (pixels)
+            munmap(pixels, mapped);
         if (gc)
             XFreeGC(display, gc);
     }
@@ -178,7 +173,7 @@ struct X11Image::Parts {
 
 X11Image::X11Image(std::unique_ptr<Parts> parts, int width, int height, int bits, Uint32 format,
                    X11Waiter* waiter)
-    : parts_(std::move(parts)), pixels_(reinterpret_cast<std::uint8_t*>(parts_->shm.shmaddr)),
+    : parts_(std::move(parts)), pixels_(static_cast<std::uint8_t*>(parts_->pixels)),
       pitch_(std::size_t(parts_->image->bytes_per_line)), width_(width), height_(height),
       waiter_(waiter) {
     surface_ =
@@ -186,6 +181,7 @@ X11Image::X11Image(std::unique_ptr<Parts> parts, int width, int height, int bits
 }
 
 X11Image::~X11Image() {
+    shared_.reset();
     if (surface_)
         SDL_FreeSurface(surface_);
 }
@@ -214,28 +210,23 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
     auto parts = std::make_unique<Parts>();
     parts->display = d;
     parts->window = xid;
-    parts->image =
-        XShmCreateImage(d, a.visual, unsigned(form->depth), ZPixmap, nullptr, &parts->shm,
-                        unsigned(pitch * 8 / std::size_t(form->bits)), unsigned(height));
+    parts->visual = a.visual;
+    parts->depth = unsigned(form->depth);
+    // Private memory first, whose pages cost half those of shared memory (all made in one call),
+    // and whose first frame the server takes in through the connection, with no page of its own
+    // to map.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    parts->mapped = (bytes + page - 1) / page * page;
+    void* at = mmap(nullptr, parts->mapped, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (at == MAP_FAILED)
+        return nullptr;
+    parts->pixels = at;
+    parts->image = XCreateImage(d, a.visual, parts->depth, ZPixmap, 0, static_cast<char*>(at),
+                                unsigned(pitch * 8 / std::size_t(form->bits)), unsigned(height), 32,
+                                int(pitch));
     if (!parts->image || parts->image->bits_per_pixel != form->bits ||
         parts->image->byte_order != LSBFirst || std::size_t(parts->image->bytes_per_line) != pitch)
-        return nullptr;
-
-    Segment segment = screen_image_ahead().take(bytes);
-    if (!segment.at) {
-        segment = make_segment(bytes);
-        if (!segment.at)
-            return nullptr;
-        populate(segment);
-    }
-    parts->shm.shmid = segment.id;
-    parts->shm.shmaddr = static_cast<char*>(segment.at);
-    parts->image->data = parts->shm.shmaddr;
-    parts->shm.readOnly = False;
-    // The server maps the segment itself; one on another machine cannot, and refuses.
-    bool sent = false;
-    parts->attached = server_accepts(d, [&] { sent = XShmAttach(d, &parts->shm) != 0; }) && sent;
-    if (!parts->attached)
         return nullptr;
     parts->gc = XCreateGC(d, parts->window, 0, nullptr);
     if (!parts->gc)
@@ -245,8 +236,45 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
     return image->surface_ ? std::move(image) : nullptr;
 }
 
+// Between two sends, so that nothing is drawn meanwhile: the server attaches the segment, the
+// pixels are copied into it, and it is mapped over them at their address. Where any of that
+// fails the pixels stay where they are, and the connection carries every change.
+void X11Image::move_to_shared_memory() {
+    Parts& p = *parts_;
+    const Segment s = shared_->take();
+    shared_.reset();
+    if (!s.at)
+        return;
+    p.shm.shmid = s.id;
+    p.shm.shmaddr = static_cast<char*>(p.pixels);
+    p.shm.readOnly = False;
+    XImage* image = XShmCreateImage(p.display, p.visual, p.depth, ZPixmap, p.shm.shmaddr, &p.shm,
+                                    unsigned(p.image->width), unsigned(height_));
+    // The server maps the segment itself; one on another machine cannot, and refuses.
+    bool sent = false;
+    if (image && server_accepts(p.display, [&] { sent = XShmAttach(p.display, &p.shm) != 0; }) &&
+        sent) {
+        std::memcpy(s.at, p.pixels, p.mapped);
+        if (shmat(s.id, p.pixels, SHM_REMAP) == p.pixels) {
+            p.shm_image = image;
+            p.attached = true;
+            shmdt(s.at);
+            return;
+        }
+        XShmDetach(p.display, &p.shm);
+    }
+    if (image) {
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+    p.shm = {};
+    shmdt(s.at);
+}
+
 void X11Image::send(const SDL_Rect* rects, int count) {
     Parts& p = *parts_;
+    if (shared_ && shared_->ready())
+        move_to_shared_memory();
     const unsigned long since = waiter_ ? waiter_->next_request() : 0;
     for (int i = 0; i < count; ++i) {
         const int x0 = std::max(rects[i].x, 0), y0 = std::max(rects[i].y, 0);
@@ -254,19 +282,24 @@ void X11Image::send(const SDL_Rect* rects, int count) {
         const int y1 = int(std::min<long long>((long long)rects[i].y + rects[i].h, height_));
         if (x1 <= x0 || y1 <= y0)
             continue;
-        XShmPutImage(p.display, p.window, p.gc, p.image, x0, y0, x0, y0, unsigned(x1 - x0),
-                     unsigned(y1 - y0), False);
+        if (p.shm_image)
+            XShmPutImage(p.display, p.window, p.gc, p.shm_image, x0, y0, x0, y0, unsigned(x1 - x0),
+                         unsigned(y1 - y0), False);
+        else
+            XPutImage(p.display, p.window, p.gc, p.image, x0, y0, x0, y0, unsigned(x1 - x0),
+                      unsigned(y1 - y0));
     }
     XFlush(p.display);
+    // Only after the first frame, which the pages of the segment would hold up.
+    if (!p.shm_image && !shared_ && !tried_shared_) {
+        tried_shared_ = true;
+        shared_ = std::make_unique<Shared>(p.mapped);
+    }
     if (waiter_)
         waiter_->sent_without_reply(since);
 }
 
 namespace x11 {
-
-void make_screen_image_ahead(const std::string& display) {
-    screen_image_ahead().start(display);
-}
 
 std::unique_ptr<DisplayPixels> make_image(SDL_Window* window, int w, int h, Waiter* waiter) {
     // The wait is the host's own on this connection, or SDL's, which no put disturbs.

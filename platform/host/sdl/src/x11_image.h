@@ -1,5 +1,7 @@
 #pragma once
-// A window's pixels in a shared-memory image the host makes itself, on X11.
+// A window's pixels in an image the host makes itself, on X11: in memory of its own at first,
+// sent through the connection, and from soon after the first frame in shared memory that the
+// server reads (MIT-SHM), at the same address.
 //
 // SDL's window surface on X11 is such an image too, but with rows exactly width x 4 bytes apart:
 // for a window 1024 or 2048 pixels wide that is a multiple of 4 KiB, so that every row of a
@@ -23,9 +25,9 @@ class X11Waiter;
 class X11Image final : public DisplayPixels {
   public:
     // An image of width x height for the window, or null where it cannot be made: not on X11, a
-    // window whose visual is none of 24-bit XRGB, 16-bit 565 and 15-bit 555, no MIT-SHM on the
-    // server (a remote display), or no shared memory to be had. The caller then uses SDL's
-    // window surface. `waiter`, when not null, is the host's wait on the same connection.
+    // window whose visual is none of 24-bit XRGB, 16-bit 565 and 15-bit 555, or no MIT-SHM on
+    // the server (a remote display). The caller then uses SDL's window surface. `waiter`, when
+    // not null, is the host's wait on the same connection.
     static std::unique_ptr<X11Image> create(SDL_Window* window, int width, int height,
                                             X11Waiter* waiter);
     ~X11Image() override;
@@ -33,7 +35,7 @@ class X11Image final : public DisplayPixels {
     X11Image& operator=(const X11Image&) = delete;
 
     // The visual's pixels (XRGB8888, RGB565 or RGB555), rows pitch() bytes apart, zero when
-    // made.
+    // made; they keep their address when they move into shared memory.
     std::uint8_t* pixels() const { return pixels_; }
     std::size_t pitch() const { return pitch_; }
     int width() const { return width_; }
@@ -43,10 +45,11 @@ class X11Image final : public DisplayPixels {
     SDL_Surface* surface() override { return surface_; }
     // Sends the rectangles (clipped to the image) to the window and flushes the connection.
     void send(const SDL_Rect* rects, int count) override;
-    bool zeroed() const override { return true; } // fresh shared memory
+    bool zeroed() const override { return true; } // fresh memory
 
   private:
     struct Parts;
+    class Shared;
     X11Image(std::unique_ptr<Parts> parts, int width, int height, int bits, Uint32 format,
              X11Waiter* waiter);
 
@@ -56,6 +59,10 @@ class X11Image final : public DisplayPixels {
     int width_ = 0, height_ = 0;
     SDL_Surface* surface_ = nullptr;
     X11Waiter* waiter_;
+    std::unique_ptr<Shared> shared_; // being made
+    bool tried_shared_ = false;
+
+    void move_to_shared_memory();
 };
 
 } // namespace host::sdl

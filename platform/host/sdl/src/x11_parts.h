@@ -42,14 +42,8 @@ bool screen_resized(const SDL_Event& e, int& w, int& h);
 // The host's own wait on the X connection window is drawn through; null when it is not on X11.
 std::unique_ptr<Waiter> make_waiter(SDL_Window* window);
 
-// Starts making the memory of a window image the size of the display's default screen on helper
-// threads, for the screen-sized window that comes next: fresh shared memory takes a page fault on
-// each page's first write, 20 ms for a 3840 x 2160 image, longer than SDL's start that this
-// overlaps. The next image made takes it, or lets it go when its size is another.
-void make_screen_image_ahead(const std::string& display);
-
-// The window's pixels in a shared image of the host's own (x11_image.cpp), or null where it
-// cannot be made. Its changes go out without a round trip, and leave the wait's connection quiet
+// The window's pixels in an image of the host's own (x11_image.cpp), or null where it cannot be
+// made. Its changes go out without a round trip, and leave the wait's connection quiet
 // when `waiter` is the one make_waiter gave.
 std::unique_ptr<DisplayPixels> make_image(SDL_Window* window, int w, int h, Waiter* waiter);
 
