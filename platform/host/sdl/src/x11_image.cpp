@@ -8,8 +8,8 @@
 
 #include <X11/extensions/XShm.h> // after Xlib, whose types it uses
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,15 +48,15 @@ Segment make_segment(std::size_t bytes) {
 } // namespace
 
 // The shared memory the pixels move into, made on a thread of the lowest priority, which runs
-// only when the program waits: a page of fresh shared memory costs some 2 us to make and map,
+// mostly while the program waits: a page of fresh shared memory costs some 2 us to make and map,
 // 16 ms for a 3840 x 2160 image, more than a whole start of a program that draws with X
 // requests. Its pages are made a piece at a time, so that a window gone meanwhile stops it soon.
+// Not SCHED_IDLE, which a busy machine's other work would hold off for seconds.
 class X11Image::Shared {
   public:
     explicit Shared(std::size_t bytes) : bytes_(bytes) {
         worker_ = std::thread([this] {
-            sched_param lowest{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
+            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
             Segment s = make_segment(bytes_);
             if (s.at)
                 fill_in(s);
