@@ -14,7 +14,8 @@
 // whole (the end of the update the first pixel began: an image sent through the connection
 // arrives in strips).
 //
-// The programs are pinned to one processor, the X server to another, this driver to a third.
+// The programs are pinned to one processor, the X server to another, this driver to a third
+// (STARFALL_BENCH_CORES=PROGRAM,SERVER,DRIVER chooses them).
 //
 //   screen_bench [--quick]    nine rounds at 1920 x 1080 and at 3840 x 2160 (or
 //                             STARFALL_BENCH_QUICK=1: three)
@@ -68,8 +69,16 @@ struct Cores {
     int program, server, driver;
 };
 
+// The last three processors, or the three STARFALL_BENCH_CORES names (PROGRAM,SERVER,DRIVER),
+// for a machine where others have pinned work of theirs to those.
 Cores cores() {
     const int n = int(sysconf(_SC_NPROCESSORS_ONLN));
+    Cores c{};
+    const char* named = std::getenv("STARFALL_BENCH_CORES");
+    if (named && std::sscanf(named, "%d,%d,%d", &c.program, &c.server, &c.driver) == 3 &&
+        std::min({c.program, c.server, c.driver}) >= 0 &&
+        std::max({c.program, c.server, c.driver}) < n)
+        return c;
     if (n < 3)
         return {0, n - 1, 0};
     return {n - 1, n - 2, n - 3};
