@@ -94,14 +94,13 @@ bool choose(Choice& choice, std::string& why_not, ProbeConnection& probe) {
 void drop_log(void*, int, SDL_LogPriority, const char*) {}
 
 // The scale GTK and Qt take on X11 for a program that knows nothing of it.
-double x11_desktop_scale() {
+double x11_desktop_scale(double xft_dpi) {
     int whole = 0;
     const std::string_view gdk = env("GDK_SCALE");
     const auto [end, ec] = std::from_chars(gdk.data(), gdk.data() + gdk.size(), whole);
     if (!gdk.empty() && ec == std::errc() && end == gdk.data() + gdk.size() && whole >= 1)
         return std::min(whole, 4);
-    const double dpi = x11::xft_dpi(env("DISPLAY"));
-    return dpi > 96 ? std::clamp(std::round(dpi / 96 * 4) / 4, 1.0, 4.0) : 1.0;
+    return xft_dpi > 96 ? std::clamp(std::round(xft_dpi / 96 * 4) / 4, 1.0, 4.0) : 1.0;
 }
 
 bool on_wayland() {
@@ -109,8 +108,27 @@ bool on_wayland() {
     return driver && std::string_view(driver) == "wayland";
 }
 
-bool places_by_fullscreen() {
-    return on_wayland();
+bool on_x11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "x11";
+}
+
+// SDL's displays, as SDL places them.
+std::vector<Monitor> sdl_displays() {
+    std::vector<Monitor> all;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0 && r.w > 0 && r.h > 0)
+            all.push_back({r.x, r.y, r.w, r.h, i == 0});
+    }
+    return all;
+}
+
+// Without monitors of its own, the screen of w x h is one.
+std::vector<Monitor> or_whole(std::vector<Monitor> monitors, int w, int h) {
+    if (monitors.empty())
+        monitors.push_back({0, 0, w, h, true});
+    return monitors;
 }
 
 // Display pixels to each of SDL's units on Wayland: the scale of the outputs, which SDL gives a
@@ -165,10 +183,15 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
     // libdecor only draws decorations, and without a plugin for them says so on standard error.
     if (choice.driver == "wayland" && !decorations)
         SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // Only once the environment is as SDL will see it: the thread reads it (the display and its
+    // authority), and a setenv beside a reader can leave the reader with a freed list.
+    if (choice.driver == "x11")
+        x11::read_desktop_ahead(std::string(env("DISPLAY")));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why_not = "no usable display (" + choice.what + ": " + SDL_GetError() + ")";
         return false;
     }
+    const x11::Desktop desktop = x11::desktop_read();
     if (choice.driver == "x11")
         x11::end_on_lost_connection(env("DISPLAY")); // SDL may have put its own handler in
     SDL_DisplayMode mode;
@@ -183,21 +206,23 @@ bool open_display(DisplayInfo& info, std::string& why_not, bool decorations) {
     if (SDL_ISPIXELFORMAT_INDEXED(mode.format) || bits < 15) {
         close_display();
         if (bits == 0 && choice.driver == "x11")
-            bits = x11::default_depth(env("DISPLAY")); // SDL has no format for it
+            bits = desktop.depth; // SDL has no format for it
         why_not = "no usable display (" + choice.what + ": " +
                   (bits > 0 ? "a screen depth of " + std::to_string(bits) + " bits"
                             : std::string("its screen depth")) +
                   " is not supported; 15, 16, 24 or 32 bits are)";
         return false;
     }
+    info.refresh_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     info.width = mode.w;
     info.height = mode.h;
-    info.refresh_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    info.monitors =
+        or_whole(choice.driver == "x11" ? desktop.monitors : sdl_displays(), mode.w, mode.h);
     if (choice.driver == "wayland") {
         info.unit = wayland_unit();
         info.scale = info.unit;
     } else if (choice.driver == "x11") {
-        info.scale = x11_desktop_scale();
+        info.scale = x11_desktop_scale(desktop.xft_dpi);
     }
     return true;
 }
@@ -224,14 +249,29 @@ void close_display() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::uint32_t covering_flags(int x, int y, int w, int h, int screen_w, int screen_h) {
-    const bool covers = x == 0 && y == 0 && w == screen_w && h == screen_h;
-    return covers && places_by_fullscreen() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+int pick_monitor(const std::vector<Monitor>& monitors, int wanted) {
+    if (wanted >= 0)
+        return wanted < int(monitors.size()) ? wanted : -1;
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].primary)
+            return int(i);
+    return monitors.empty() ? -1 : 0;
+}
+
+std::vector<Monitor> monitors_now(int w, int h) {
+    return or_whole(
+        on_x11() ? x11::read_desktop(std::string(env("DISPLAY"))).monitors : sdl_displays(), w, h);
+}
+
+std::uint32_t covering_flags() {
+    return on_wayland() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
 }
 
 void cover_screen(SDL_Window* window) {
-    if (places_by_fullscreen())
+    if (on_wayland())
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    else
+        x11::enter_fullscreen_state(window);
 }
 
 std::uint32_t density_flags() {

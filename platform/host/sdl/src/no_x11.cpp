@@ -7,13 +7,17 @@ namespace host::sdl::x11 {
 
 void end_on_lost_connection(std::string_view) {}
 
-double xft_dpi(std::string_view) {
-    return 0;
+void read_desktop_ahead(const std::string&) {}
+
+Desktop desktop_read() {
+    return {};
 }
 
-int default_depth(std::string_view) {
-    return 0;
+Desktop read_desktop(const std::string&) {
+    return {};
 }
+
+void enter_fullscreen_state(SDL_Window*) {}
 
 void resume_screen_saver(SDL_Window*) {}
 

@@ -72,8 +72,24 @@ class SdlHost final : public Host {
         if (!sdl::open_display(display, why_not, config_.placement == Placement::Window))
             return false;
         initialised_ = true;
-        display_w_ = display.width;
-        display_h_ = display.height;
+        // A full-screen program covers one monitor; the others are placed on the whole screen.
+        sdl::Monitor shown{0, 0, display.width, display.height, true};
+        if (config_.placement == Placement::Screen) {
+            const int i = sdl::pick_monitor(display.monitors, config_.monitor);
+            if (i < 0) {
+                const std::size_t n = display.monitors.size();
+                why_not = "no monitor " + std::to_string(config_.monitor) + ": the display has " +
+                          (n == 1 ? std::string("one, 0")
+                                  : std::to_string(n) + ", 0 to " + std::to_string(n - 1));
+                refusal_ = SdlRefusal::NoSuchMonitor;
+                return false;
+            }
+            shown = display.monitors[std::size_t(i)];
+        }
+        display_x_ = shown.x;
+        display_y_ = shown.y;
+        display_w_ = shown.w;
+        display_h_ = shown.h;
         // A high-density display gives the program a screen of its points, not its pixels, and
         // shows each of the program's pixels as scale_ of its own, as desktops do for programs
         // that know nothing of scaling.
@@ -100,6 +116,8 @@ class SdlHost final : public Host {
         waiter_ = sdl::make_sdl_waiter();
         return true;
     }
+
+    SdlRefusal refusal() const { return refusal_; }
 
     int screen_width() const override { return screen_w_; }
     int screen_height() const override { return screen_h_; }
@@ -129,14 +147,16 @@ class SdlHost final : public Host {
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | sdl::density_flags());
             win.fit_pending = true;
         } else {
-            // A window the size of the program's screen covers the display.
+            // A window the size of the program's screen covers the monitor.
             const bool covers = x == 0 && y == 0 && w == screen_w_ && h == screen_h_;
-            const int px = to_sdl(x), py = to_sdl(y);
+            const int px = display_x_ + to_sdl(x), py = display_y_ + to_sdl(y);
             const int pw = covers ? display_w_ : to_sdl(w), ph = covers ? display_h_ : to_sdl(h);
             win.sdl =
                 SDL_CreateWindow(name.c_str(), px, py, pw, ph,
                                  SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | sdl::density_flags() |
-                                     sdl::covering_flags(px, py, pw, ph, display_w_, display_h_));
+                                     (covers ? sdl::covering_flags() : 0));
+            if (win.sdl && covers)
+                sdl::cover_screen(win.sdl);
         }
         if (!win.sdl) {
             std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
@@ -233,7 +253,7 @@ class SdlHost final : public Host {
         if (config_.placement == Placement::Screen) {
             win->cover_w = display_w_;
             win->cover_h = display_h_;
-            SDL_SetWindowPosition(win->sdl, 0, 0);
+            SDL_SetWindowPosition(win->sdl, display_x_, display_y_);
             SDL_SetWindowSize(win->sdl, display_w_, display_h_);
             sdl::cover_screen(win->sdl);
             SDL_RaiseWindow(win->sdl);
@@ -273,8 +293,8 @@ class SdlHost final : public Host {
 
     void cursor_position(int& x, int& y) const override {
         SDL_GetGlobalMouseState(&x, &y);
-        x = to_program(x);
-        y = to_program(y);
+        x = to_program(x - display_x_);
+        y = to_program(y - display_y_);
     }
 
     void message_box(std::string_view caption, std::string_view text) override {
@@ -504,30 +524,42 @@ class SdlHost final : public Host {
                r.saved ? r.path : r.message);
     }
 
-    // The display took another size: the windows that covered it cover it again, showing the
-    // program's screen (which keeps its size) scaled into them.
-    void display_resized(int nw, int nh) {
-        if (nw <= 0 || nh <= 0 || (nw == display_w_ && nh == display_h_))
+    // The screen took another size (w x h): the windows that covered the program's monitor cover
+    // it again as it is now, showing the program's screen (which keeps its size) scaled into
+    // them.
+    void screen_resized(int w, int h) {
+        sdl::Monitor m{0, 0, w, h, true};
+        if (config_.placement == Placement::Screen) {
+            const std::vector<sdl::Monitor> monitors = sdl::monitors_now(w, h);
+            const int i = sdl::pick_monitor(monitors, config_.monitor);
+            if (i < 0)
+                return; // gone: the windows stay where they are
+            m = monitors[std::size_t(i)];
+        }
+        if (m.x == display_x_ && m.y == display_y_ && m.w == display_w_ && m.h == display_h_)
             return;
-        for (auto& [id, w] : windows_) {
-            if (w.foreign)
+        for (auto& [id, win] : windows_) {
+            if (win.foreign)
                 continue;
             int x = 0, y = 0, cw = 0, ch = 0;
-            SDL_GetWindowPosition(w.sdl, &x, &y);
-            SDL_GetWindowSize(w.sdl, &cw, &ch);
-            if (x != 0 || y != 0 || cw != display_w_ || ch != display_h_)
+            SDL_GetWindowPosition(win.sdl, &x, &y);
+            SDL_GetWindowSize(win.sdl, &cw, &ch);
+            if (x != display_x_ || y != display_y_ || cw != display_w_ || ch != display_h_)
                 continue;
-            SDL_SetWindowSize(w.sdl, nw, nh);
-            sdl::cover_screen(w.sdl);
+            SDL_SetWindowPosition(win.sdl, m.x, m.y);
+            SDL_SetWindowSize(win.sdl, m.w, m.h);
+            sdl::cover_screen(win.sdl);
         }
-        display_w_ = nw;
-        display_h_ = nh;
+        display_x_ = m.x;
+        display_y_ = m.y;
+        display_w_ = m.w;
+        display_h_ = m.h;
     }
 
     bool translate(const SDL_Event& e, Event& out) {
         int nw = 0, nh = 0;
         if (sdl::x11::screen_resized(e, nw, nh)) {
-            display_resized(nw, nh);
+            screen_resized(nw, nh);
             return false;
         }
         switch (input_.translate(e, out)) {
@@ -644,11 +676,14 @@ class SdlHost final : public Host {
     SDL_Window* foreign_ = nullptr; // the foreign window until the program's first window takes it
     bool gone_reported_ = false;
     WindowId saver_holder_ = 0;
-    int screen_w_ = 0, screen_h_ = 0;   // the program's screen, fixed when it starts
-    double scale_ = 1;                  // display pixels to each of the program's
-    int unit_ = 1;                      // display pixels to each of SDL's
-    int display_w_ = 0, display_h_ = 0; // the display's, as it is now
+    int screen_w_ = 0, screen_h_ = 0; // the program's screen, fixed when it starts
+    double scale_ = 1;                // display pixels to each of the program's
+    int unit_ = 1;                    // display pixels to each of SDL's
+    // The monitor the program's screen is shown on, as it is now (the whole display where it is
+    // one), in SDL's units.
+    int display_x_ = 0, display_y_ = 0, display_w_ = 0, display_h_ = 0;
     bool screen_watched_ = false;
+    SdlRefusal refusal_ = SdlRefusal::NoDisplay;
     SDL_Surface* icon_ = nullptr; // the windows' icon
     std::map<WindowId, Window> windows_;
     std::map<Uint32, WindowId> by_sdl_id_;
@@ -663,14 +698,22 @@ class SdlHost final : public Host {
 
 } // namespace
 
-std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_not) {
+std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_not,
+                                    SdlRefusal& refusal) {
     // Signals are the start-up code's, which ends the program through its close path; SDL's
     // handlers would turn SIGINT and SIGTERM into a quit that bypasses it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto host = std::make_unique<SdlHost>(config);
-    if (!host->init(why_not))
+    if (!host->init(why_not)) {
+        refusal = host->refusal();
         return nullptr;
+    }
     return host;
+}
+
+std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_not) {
+    SdlRefusal refusal;
+    return make_sdl_host(config, why_not, refusal);
 }
 
 } // namespace host

@@ -4,15 +4,13 @@
 #include <SDL_syswm.h>
 #include <unistd.h>
 #include <X11/extensions/scrnsaver.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xresource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -80,6 +78,48 @@ void resume_screen_saver(SDL_Window* window) {
     XFlush(display);
 }
 
+void enter_fullscreen_state(SDL_Window* window) {
+    Display* display = nullptr;
+    unsigned long xid = 0;
+    if (!x11_window_of(window, display, xid))
+        return;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, xid, &a))
+        return;
+    if (a.map_state == IsUnmapped) {
+        // Read by the window manager as it maps the window; what SDL put there stays.
+        Atom* atoms = nullptr;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, xid, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                               &left, &data) == Success &&
+            type == XA_ATOM && format == 32)
+            atoms = reinterpret_cast<Atom*>(data);
+        const bool there = atoms && std::find(atoms, atoms + count, fullscreen) != atoms + count;
+        if (data)
+            XFree(data);
+        if (!there)
+            XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeAppend,
+                            reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+    } else {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = xid;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1; // _NET_WM_STATE_ADD
+        e.xclient.data.l[1] = long(fullscreen);
+        e.xclient.data.l[3] = 1; // from an application
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    XFlush(display);
+}
+
 void watch_screen_size(SDL_Window* window) {
     Display* display = nullptr;
     unsigned long xid = 0;
@@ -103,40 +143,6 @@ bool screen_resized(const SDL_Event& e, int& w, int& h) {
     w = x.xconfigure.width;
     h = x.xconfigure.height;
     return true;
-}
-
-double xft_dpi(std::string_view display) {
-    const std::string name(display);
-    Display* d = XOpenDisplay(name.c_str());
-    if (!d)
-        return 0;
-    double dpi = 0;
-    if (const char* resources = XResourceManagerString(d)) {
-        XrmInitialize();
-        if (XrmDatabase db = XrmGetStringDatabase(resources)) {
-            char* type = nullptr;
-            XrmValue value{};
-            if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
-                char* end = nullptr;
-                dpi = std::strtod(value.addr, &end);
-                if (end == value.addr || !std::isfinite(dpi) || dpi < 0)
-                    dpi = 0;
-            }
-            XrmDestroyDatabase(db);
-        }
-    }
-    XCloseDisplay(d);
-    return dpi;
-}
-
-int default_depth(std::string_view display) {
-    const std::string name(display);
-    Display* d = XOpenDisplay(name.c_str());
-    if (!d)
-        return 0;
-    const int depth = DefaultDepth(d, DefaultScreen(d));
-    XCloseDisplay(d);
-    return depth;
 }
 
 } // namespace x11

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "display.h"
 #include "present.h"
 #include "wait.h"
 
@@ -21,17 +23,29 @@ namespace host::sdl::x11 {
 // from there waits for the dead server for ever. The handler is Xlib's, one for the process.
 void end_on_lost_connection(std::string_view display);
 
-// The Xft.dpi resource of the display (its RESOURCE_MANAGER, as xrdb sets it), 0 where none is.
-double xft_dpi(std::string_view display);
-
-// The depth of the display's default screen, 0 when it cannot be had. For the line that refuses
-// a depth SDL reports no format for.
-int default_depth(std::string_view display);
+// What the host reads of the X server itself (x11_desktop.cpp), over a connection of its own.
+struct Desktop {
+    int depth = 0;                 // of the default screen; 0 where it did not answer
+    std::vector<Monitor> monitors; // RandR's (1.5), as the server lists them; or none
+    double xft_dpi = 0;            // the Xft.dpi resource (RESOURCE_MANAGER, as xrdb sets it), or 0
+};
+// Starts reading it on a thread of its own while SDL starts (xcb, which is safe beside SDL's Xlib
+// connection). Only once the environment is as SDL will see it: the thread reads it (the
+// display's name and its authority).
+void read_desktop_ahead(const std::string& display);
+// What it read, once it has; an empty Desktop where it was not started.
+Desktop desktop_read();
+// Read now, on this thread.
+Desktop read_desktop(const std::string& display);
 
 // Lets the X server's screen saver run again after SDL_EnableScreenSaver, which on X11 leaves it
 // suspended where SDL could not reach a session bus to inhibit the saver through (it then
 // suspended the server's with MIT-SCREEN-SAVER, and undoes only the bus's inhibition).
 void resume_screen_saver(SDL_Window* window);
+
+// Puts a window covering a monitor in the desktop's full-screen state (_NET_WM_STATE_FULLSCREEN):
+// before it is mapped in its state, after as a request to the window manager.
+void enter_fullscreen_state(SDL_Window* window);
 
 // From now on the host hears when the X screen window is on changes size (xrandr -s): the root
 // window's ConfigureNotify, through SDL's window-manager events. screen_resized() says whether an

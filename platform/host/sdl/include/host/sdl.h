@@ -51,6 +51,10 @@ struct SdlConfig {
     // Display pixels to each of the program's screen: its screen is the display's size (or the
     // window's) divided by it, each of its pixels shown sharp as that many. 0: the desktop's.
     int pixel_scale = 0;
+    // Placement::Screen: the monitor the program covers, its screen being that monitor: X11's
+    // RandR monitors as `xrandr --listmonitors` numbers them, SDL's displays elsewhere. -1: the
+    // primary one.
+    int monitor = -1;
     // Who the windows are to the desktop: their class (WM_CLASS on X11, the app id on Wayland),
     // which its desktop entry names (StartupWMClass), and their icon, a PNG. Empty: SDL's.
     std::string app_id;
@@ -67,5 +71,10 @@ std::string foreign_placement_refused();
 // display tried. In the X11 placements the window's owner keeps it: the host never maps, raises,
 // moves, resizes or destroys it, nor hides the pointer over it or grabs input.
 std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_not);
+// The same, saying also why there is none: the display is not to be had, or it is but has no
+// monitor `config.monitor` (a command line that asks for what is not there).
+enum class SdlRefusal { NoDisplay, NoSuchMonitor };
+std::unique_ptr<Host> make_sdl_host(const SdlConfig& config, std::string& why_not,
+                                    SdlRefusal& refusal);
 
 } // namespace host
