@@ -122,13 +122,16 @@ int main(int argc, char** argv) {
     config.icon_png = kProgram.icon;
     config.scale = options.scale;
     config.pixel_scale = options.pixel_scale;
+    config.monitor = options.monitor;
     config.exclusive_frames = kProgram.kind == startup::ProgramKind::Exclusive;
     config.end_fd = startup::open_end_signal_pipe();
-    auto sdl = host::make_sdl_host(config, why);
+    host::SdlRefusal refusal = host::SdlRefusal::NoDisplay;
+    auto sdl = host::make_sdl_host(config, why, refusal);
     if (!sdl) {
         std::fprintf(stderr, "%.*s: %s\n", int(kProgram.name.size()), kProgram.name.data(),
                      why.c_str());
-        return 1;
+        // A monitor the display lacks is a command line refused, though only the display tells.
+        return refusal == host::SdlRefusal::NoSuchMonitor ? 2 : 1;
     }
     int status = 0;
     {

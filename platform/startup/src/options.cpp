@@ -90,6 +90,14 @@ const std::vector<OptionRow>& option_table() {
                  return error = "not a window id (decimal or 0x hex)", false;
              return true;
          }},
+        {"monitor", Value::Required, "N",
+         "full screen, cover monitor N, as xrandr --listmonitors numbers them (the default: "
+         "the primary one), its size the program's screen",
+         [](Options& o, std::string_view v, std::string& error) {
+             if (!parse_number(v, o.monitor, 0, 255))
+                 return error = "not a monitor's number from 0 to 255", false;
+             return true;
+         }},
         {"pixel-scale", Value::Required, "N",
          "show each of the program's pixels as N x N of the display's (1 to 4), its screen the "
          "display's size divided by N; auto (the default): the desktop's scale, a Wayland "

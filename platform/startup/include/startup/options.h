@@ -38,6 +38,9 @@ struct Options {
     bool root = false;
     std::optional<std::uint64_t> window_id; // --window-id: an existing X window
 
+    // --monitor: the monitor a full-screen program covers; -1 for the primary one.
+    int monitor = -1;
+
     // --pixel-scale: display pixels to each of the program's screen's, each way, 1 to 4; 0 for
     // the desktop's own scale (auto).
     int pixel_scale = 0;
