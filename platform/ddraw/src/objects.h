@@ -156,8 +156,8 @@ class DirectDraw : public IDirectDraw {
 // How DirectDrawCreate makes its object once the arguments are checked: the layer's own class,
 // unless a maker is in force (a testing session of the tests, library ddraw_testing, whose
 // objects take scripted results and are counted). The one seam between the layer and its tests;
-// kept for the process, as the installed host is, since a session is the test's own object and
-// may outlive a platform context.
+// kept for the process, not in a platform context, since a session is the test's own object and
+// may outlive a context.
 class Maker {
   public:
     virtual HRESULT make(LPDIRECTDRAW* out) = 0;

@@ -132,7 +132,7 @@ class Host {
     // its refresh comes (a poll shows nothing). False when nothing arrived in time.
     virtual bool wait_event(Event& event, int timeout_ms) = 0;
 
-    // win32 SetTimer: whether timers may be handed out (the virtual-clock host can refuse them).
+    // win32 SetTimer: whether timers may be handed out (a test's host can refuse them).
     virtual bool timers_available() const { return true; }
 };
 
