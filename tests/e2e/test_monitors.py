@@ -4,6 +4,7 @@ full-screen state, its screen that monitor's size, with a window manager (openbo
 --monitor=N covers monitor N as xrandr --listmonitors numbers them, and one the display lacks is
 refused in one line; a monitor that changes or goes while a program runs is followed or left; as a
 screensaver's display (--root, --window-id) a program still covers the whole screen or window.
+On Wayland (Weston with two outputs) the monitors are SDL's displays, the first the primary.
 
 Usage: test_monitors.py BUILD_DIR FOREIGN_WINDOW NAME=PATH...
 """
@@ -15,6 +16,7 @@ import time
 import unittest
 
 import modes
+from test_wayland import PANEL, Weston, covers_output, lit_share
 from xsession import XSession, wait_exit
 
 SCREEN = (3840, 1080)
@@ -215,6 +217,52 @@ class Monitors(unittest.TestCase):
                             helper.close()
             finally:
                 keeper.close()
+
+
+class WaylandOutputs(unittest.TestCase):
+    def output_shots(self, x, weston):
+        """A shot of each of Weston's outputs, each shown alone in turn (their windows overlap)."""
+        listed = subprocess.run(["xwininfo", "-root", "-tree"], env=x.env(),
+                                stdout=subprocess.PIPE, text=True).stdout
+        ids = dict((int(n), w) for w, n in
+                   re.findall(r'(0x[0-9a-f]+) "Weston Compositor - screen(\d+)"', listed))
+        self.assertEqual(sorted(ids), [0, 1])
+        shots = []
+        for shown in (0, 1):
+            hidden = ids[1 - shown]
+            x.xdotool("windowunmap", "--sync", hidden)
+            time.sleep(0.5)  # Weston repaints what is exposed
+            shots.append(modes.crop(x.screenshot(), 0, 0, *weston.size))
+            x.xdotool("windowmap", "--sync", hidden)
+        return shots
+
+    def test_a_program_covers_the_first_output_or_the_one_it_is_given(self):
+        with XSession(1280, 800) as x, Weston("x11-backend.so", x, outputs=2) as weston:
+            weston.start_nested()
+            for program, path in modes.PROGRAMS.items():
+                for args, covered in (([], 0), (["--monitor=1"], 1)):
+                    with self.subTest(program=program, args=args):
+                        proc = modes.start(x, [path, *args], env=weston.program_env())
+                        try:
+                            seen = "no shot"
+                            for _ in range(40):
+                                shots = self.output_shots(x, weston)
+                                ok, seen = covers_output(program, shots[covered])
+                                # The desktop shell's panel still shows on the other.
+                                panel = lit_share(shots[1 - covered], 0, PANEL)
+                                if ok and panel > 0.9:
+                                    break
+                                seen += f"; {panel:.2f} of the other output's panel lit"
+                            else:
+                                self.fail(f"{program} {args}: {seen}")
+                            self.assertIsNone(proc.poll())
+                        finally:
+                            modes.stop(proc)
+            r = subprocess.run([modes.PROGRAMS["skiff"], "--monitor=2"],
+                               env=weston.program_env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True, timeout=30)
+            self.assertEqual((r.returncode, r.stderr),
+                             (2, "skiff: no monitor 2: the display has 2, 0 to 1\n"))
 
 
 if __name__ == "__main__":

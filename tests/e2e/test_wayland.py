@@ -34,10 +34,11 @@ NO_SEAT = "the compositor offers no seat"
 
 class Weston:
     """A Weston of its own, in a private runtime directory (mode 0700, as Weston wants it).
-    scale: its output's, which shows OUTPUT's points in scale times as many pixels each way."""
+    scale: its output's, which shows OUTPUT's points in scale times as many pixels each way.
+    outputs: how many it has, each in a window of its own at (0, 0) of the Xvfb."""
 
-    def __init__(self, backend, x=None, scale=1):
-        self.backend, self.x, self.scale = backend, x, scale
+    def __init__(self, backend, x=None, scale=1, outputs=1):
+        self.backend, self.x, self.scale, self.outputs = backend, x, scale, outputs
         self.size = (OUTPUT[0] * scale, OUTPUT[1] * scale)  # the output's pixels
 
     def __enter__(self):
@@ -48,7 +49,7 @@ class Weston:
         if self.x:
             env["DISPLAY"] = self.x.display
             args += ["--use-pixman", f"--width={OUTPUT[0]}", f"--height={OUTPUT[1]}",
-                     f"--scale={self.scale}"]
+                     f"--scale={self.scale}", f"--output-count={self.outputs}"]
         self.log = os.path.join(self.runtime, "weston.log")
         with open(self.log, "w") as log:
             self.proc = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT)
