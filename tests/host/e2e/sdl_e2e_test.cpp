@@ -622,9 +622,20 @@ bool in_shared_segment(const void* p) {
     return false;
 }
 
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
+long status_kb(const char* name) {
+    std::ifstream status("/proc/self/status");
+    const std::string key = std::string(name) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
 // On X11 the window's pixels start in memory of the host's own and move into shared memory
 // soon after the first frame, at the same address: what was drawn before the move and shown
-// only after it reaches the screen as drawn.
+// only after it reaches the screen as drawn. The two copies are never both whole: the peak of
+// the process's memory grows across the move by far less than the image.
 TEST(SdlHostOnX11, ThePixelsMoveIntoSharedMemoryWhereTheyAre) {
     xtest::Xvfb x(1024, 768);
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
@@ -641,6 +652,9 @@ TEST(SdlHostOnX11, ThePixelsMoveIntoSharedMemoryWhereTheyAre) {
     h->show_window(w, true);
     present_all(*h, w);
     paint(fb, {900, 600, 50, 40}, 0xFFEE00); // drawn now, shown only after the move
+    // Writing 5 there starts the peak afresh from what is in memory now.
+    const bool peak_reset = bool(std::ofstream("/proc/self/clear_refs") << "5" << std::flush);
+    const long before_kb = status_kb("VmRSS");
     std::uint32_t tick = 0x010101;
     const bool moved = settle(*h, [&] {
         paint(fb, {0, 0, 8, 8}, tick += 0x010101);
@@ -650,6 +664,11 @@ TEST(SdlHostOnX11, ThePixelsMoveIntoSharedMemoryWhereTheyAre) {
     });
     ASSERT_TRUE(moved) << "the pixels never moved into shared memory";
     EXPECT_EQ(fb.data(), pixels);
+    if (peak_reset && before_kb > 0) {
+        const long image_kb = 1024 * 768 * 4 / 1024;
+        EXPECT_LT(status_kb("VmHWM") - before_kb, image_kb / 2)
+            << "the pixels were in memory twice as they moved";
+    }
     h->mark_changed(w, {900, 600, 50, 40});
     h->present();
     xtest::Shot s;

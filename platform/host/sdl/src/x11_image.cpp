@@ -8,15 +8,11 @@
 
 #include <X11/extensions/XShm.h> // after Xlib, whose types it uses
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "raster/surface.h"
@@ -45,66 +41,23 @@ Segment make_segment(std::size_t bytes) {
     return {id, at};
 }
 
-} // namespace
-
-// The shared memory the pixels move into, made on a thread of the lowest priority, which runs
-// mostly while the program waits: a page of fresh shared memory costs some 2 us to make and map,
-// 16 ms for a 3840 x 2160 image, more than a whole start of a program that draws with X
-// requests. Its pages are made a piece at a time, so that a window gone meanwhile stops it soon.
-// Not SCHED_IDLE, which a busy machine's other work would hold off for seconds.
-class X11Image::Shared {
-  public:
-    explicit Shared(std::size_t bytes) : bytes_(bytes) {
-        worker_ = std::thread([this] {
-            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
-            Segment s = make_segment(bytes_);
-            if (s.at)
-                fill_in(s);
-            segment_ = s;
-            ready_.store(true, std::memory_order_release);
-        });
-    }
-    ~Shared() {
-        stop_.store(true, std::memory_order_relaxed);
-        Segment s = take();
-        if (s.at)
-            shmdt(s.at);
-    }
-    Shared(const Shared&) = delete;
-    Shared& operator=(const Shared&) = delete;
-
-    bool ready() const { return ready_.load(std::memory_order_acquire); }
-    // The segment, or none where it could not be made; the caller detaches it.
-    Segment take() {
-        if (worker_.joinable())
-            worker_.join();
-        return std::exchange(segment_, Segment{});
-    }
-
-  private:
-    // Zero, as fresh shared memory is, and in memory before it is written.
-    void fill_in(Segment& s) {
+// Copies the pixels into the segment a piece at a time, each piece of the segment's pages made in
+// one call and each piece of ours let go of once copied, so that the two are never both whole.
+void move_pieces(void* to, void* from, std::size_t bytes) {
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    auto* const dst = static_cast<char*>(to);
+    auto* const src = static_cast<char*>(from);
+    for (std::size_t at = 0; at < bytes; at += kPiece) {
+        const std::size_t n = std::min(kPiece, bytes - at);
 #ifdef MADV_POPULATE_WRITE
-        constexpr std::size_t kPiece = std::size_t(1) << 20;
-        auto* base = static_cast<char*>(s.at);
-        for (std::size_t from = 0; from < bytes_; from += kPiece) {
-            if (stop_.load(std::memory_order_relaxed)) {
-                shmdt(s.at);
-                s = {};
-                return;
-            }
-            madvise(base + from, std::min(kPiece, bytes_ - from), MADV_POPULATE_WRITE);
-        }
-#else
-        (void)s;
+        madvise(dst + at, n, MADV_POPULATE_WRITE);
 #endif
+        std::memcpy(dst + at, src + at, n);
+        madvise(src + at, n, MADV_DONTNEED);
     }
+}
 
-    std::size_t bytes_;
-    std::atomic<bool> ready_{false}, stop_{false};
-    Segment segment_;
-    std::thread worker_;
-};
+} // namespace
 
 namespace {
 
@@ -181,7 +134,6 @@ X11Image::X11Image(std::unique_ptr<Parts> parts, int width, int height, int bits
 }
 
 X11Image::~X11Image() {
-    shared_.reset();
     if (surface_)
         SDL_FreeSurface(surface_);
 }
@@ -236,13 +188,15 @@ std::unique_ptr<X11Image> X11Image::create(SDL_Window* window, int width, int he
     return image->surface_ ? std::move(image) : nullptr;
 }
 
-// Between two sends, so that nothing is drawn meanwhile: the server attaches the segment, the
-// pixels are copied into it, and it is mapped over them at their address. Where any of that
-// fails the pixels stay where they are, and the connection carries every change.
+// After the first frame, between two sends, so that nothing is drawn meanwhile: the server
+// attaches a segment, the pixels move into it, and it is mapped over them at their address. A
+// page of fresh shared memory costs some 2 us to make and map (16 ms for a 3840 x 2160 image),
+// more than a whole start of a program that draws with X requests: once, after the first frame,
+// not before it. Where any of that fails the pixels stay where they are, and the connection
+// carries every change.
 void X11Image::move_to_shared_memory() {
     Parts& p = *parts_;
-    const Segment s = shared_->take();
-    shared_.reset();
+    const Segment s = make_segment(p.mapped);
     if (!s.at)
         return;
     p.shm.shmid = s.id;
@@ -254,13 +208,14 @@ void X11Image::move_to_shared_memory() {
     bool sent = false;
     if (image && server_accepts(p.display, [&] { sent = XShmAttach(p.display, &p.shm) != 0; }) &&
         sent) {
-        std::memcpy(s.at, p.pixels, p.mapped);
+        move_pieces(s.at, p.pixels, p.mapped);
         if (shmat(s.id, p.pixels, SHM_REMAP) == p.pixels) {
             p.shm_image = image;
             p.attached = true;
             shmdt(s.at);
             return;
         }
+        std::memcpy(p.pixels, s.at, p.mapped); // back where they were
         XShmDetach(p.display, &p.shm);
     }
     if (image) {
@@ -273,8 +228,10 @@ void X11Image::move_to_shared_memory() {
 
 void X11Image::send(const SDL_Rect* rects, int count) {
     Parts& p = *parts_;
-    if (shared_ && shared_->ready())
+    if (sent_first_ && !tried_shared_) {
+        tried_shared_ = true;
         move_to_shared_memory();
+    }
     const unsigned long since = waiter_ ? waiter_->next_request() : 0;
     for (int i = 0; i < count; ++i) {
         const int x0 = std::max(rects[i].x, 0), y0 = std::max(rects[i].y, 0);
@@ -290,11 +247,7 @@ void X11Image::send(const SDL_Rect* rects, int count) {
                       unsigned(y1 - y0));
     }
     XFlush(p.display);
-    // Only after the first frame, which the pages of the segment would hold up.
-    if (!p.shm_image && !shared_ && !tried_shared_) {
-        tried_shared_ = true;
-        shared_ = std::make_unique<Shared>(p.mapped);
-    }
+    sent_first_ = true;
     if (waiter_)
         waiter_->sent_without_reply(since);
 }

@@ -49,7 +49,6 @@ class X11Image final : public DisplayPixels {
 
   private:
     struct Parts;
-    class Shared;
     X11Image(std::unique_ptr<Parts> parts, int width, int height, int bits, Uint32 format,
              X11Waiter* waiter);
 
@@ -59,8 +58,7 @@ class X11Image final : public DisplayPixels {
     int width_ = 0, height_ = 0;
     SDL_Surface* surface_ = nullptr;
     X11Waiter* waiter_;
-    std::unique_ptr<Shared> shared_; // being made
-    bool tried_shared_ = false;
+    bool sent_first_ = false, tried_shared_ = false;
 
     void move_to_shared_memory();
 };
