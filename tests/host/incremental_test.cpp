@@ -2,6 +2,7 @@
 // after each frame is what scaling that frame whole gives, at whole and non-whole factors.
 
 #include "frames.h"
+#include "raster/blit.h"
 #include "raster/scale.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,12 @@ TEST(IncrementalScreens, ShowWhatTheWholeFrameGivesThroughGlimmersAnimation) {
             for (std::size_t k = 0; k < kept.size(); ++k) {
                 const Screen& s = kScreens[k];
                 Kept& c = kept[k];
-                if (c.screen.empty())
+                if (c.screen.empty()) {
                     c.screen = raster::Surface::create(s.w, s.h, raster::PixelFormat::Xrgb8888);
-                c.fresh = raster::Surface::create(s.w, s.h, raster::PixelFormat::Xrgb8888);
+                    c.fresh = raster::Surface::create(s.w, s.h, raster::PixelFormat::Xrgb8888);
+                }
+                // Cleared, not made again: a fresh screen-sized surface is new pages every frame.
+                raster::fill(c.fresh, c.fresh.bounds(), 0);
                 const raster::Rect fit = raster::fit(640, 480, s.w, s.h, s.mode);
                 for (const raster::Rect& r : c.scaler.scale(c.screen, fit, frame, s.mode, true))
                     if (i > 0)
