@@ -18,6 +18,7 @@
 
 #include <ddraw.h>
 
+#include "common/report.h"
 #include "ddutil.h"
 #include "host/sdl.h"
 #include "raster/scale.h"
@@ -166,6 +167,11 @@ int main(int argc, char** argv) {
         std::printf("flip loop: %.1f frames/s, %.1f%% of a core in the program, %.1f%% in Xvfb\n",
                     1e3 / loop.wall_ms, 100 * loop.cpu_ms / loop.wall_ms,
                     100 * parts[2].server_ms / loop.wall_ms);
+        // Xvfb gives no refresh rate, so the host's frame clock runs at 60 Hz: one frame a
+        // refresh, never two.
+        const double fps = 1e3 / loop.wall_ms;
+        bench::figure("ddraw_show_bench", "glimmer flip loop on Xvfb's 60 Hz", {fps, fps, fps, 1},
+                      " frames/s", 60.2, 1);
     }
     return 0;
 }

@@ -498,8 +498,10 @@ class SdlHost final : public Host {
     void pace_frame() {
         FrameClock& clock = pending_.clock();
         clock.shown(SDL_GetTicks64());
-        const std::uint64_t next = clock.next_refresh(), now = SDL_GetTicks64();
-        if (next > now)
+        const std::uint64_t next = clock.next_refresh();
+        // Until SDL's clock says so: its milliseconds are not all as long, and a sleep measured
+        // from one late in a second can end a millisecond short, still in the refresh just shown.
+        for (std::uint64_t now = SDL_GetTicks64(); now < next; now = SDL_GetTicks64())
             SDL_Delay(Uint32(next - now));
     }
 
