@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <set>
 #include <vector>
 
 #include "raster/blit.h"
@@ -50,6 +53,39 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{16384, 16385, PixelFormat::Index8, false},
                       CreateCase{kMaxSide, 2049, PixelFormat::Xrgb8888, false},
                       CreateCase{kMaxSide, 8, PixelFormat::Index1, true}));
+
+// Pages of address space this process has mapped.
+long mapped_pages() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = -1;
+    statm >> pages;
+    return pages;
+}
+
+// Screens and frames drawn into one another must not all begin at one place in their first page
+// (every row of one would meet the other's in the same cache sets), and the memory each takes
+// from the kernel goes back whole.
+TEST(PixelBlock, ScreenSizedBlocksBeginApartInTheirPagesAndGoBackWhole) {
+    std::set<std::uintptr_t> places;
+    {
+        std::vector<detail::PixelBlock> blocks;
+        for (int i = 0; i < 4; ++i) {
+            blocks.emplace_back(std::size_t(640) * 480 * 2);
+            places.insert(reinterpret_cast<std::uintptr_t>(blocks.back().data()) % 4096);
+            ASSERT_EQ(blocks.back().data()[blocks.back().size() - 1], 0);
+        }
+    }
+    EXPECT_EQ(places.size(), 4u);
+
+    // A block whose mapping is not given back whole would leave a page behind each time.
+    const long before = mapped_pages();
+    for (int i = 0; i < 64; ++i) {
+        detail::PixelBlock block(std::size_t(1920) * 1080 * 4 + std::size_t(i) * 100);
+        detail::PixelBlock copy(block);
+        block.data()[0] = copy.data()[copy.size() - 1];
+    }
+    EXPECT_LT(mapped_pages() - before, 16);
+}
 
 TEST(Surface, CreatedPixelsAreZero) {
     const Surface s = Surface::create(13, 3, PixelFormat::Rgb24);

@@ -1,8 +1,11 @@
 #include "raster/surface.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -74,19 +77,34 @@ namespace {
 // pages are zero, and made in one call they cost a quarter less than one fault each as they are
 // first drawn. No huge pages are asked for: where the kernel has no free 2 MB block at hand it
 // stalls the first touch while it makes one, tens of milliseconds for a screen.
-constexpr std::size_t kMapped = std::size_t(1) << 20;
+// Blocks from the kernel all begin on a page, so two drawn together (a sprite atlas and the
+// frame it is drawn into) would meet in the same cache sets row after row and each store would
+// seem to alias the next load: each block begins a different number of cache lines into its
+// first page.
+constexpr std::size_t kMapped = std::size_t(1) << 17;
+constexpr std::size_t kLine = 64;
+constexpr std::size_t kLinesStaggered = 64; // within the smallest page there is, 4 KiB
+std::atomic<unsigned> blocks_mapped{0};
+
+std::size_t page_size() {
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    return page;
+}
 
 std::uint8_t* allocate(std::size_t bytes, bool zeroed) {
     if (bytes == 0) {
         return nullptr;
     }
     if (bytes >= kMapped) {
-        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+        // 37 is prime to 64: successive blocks take every offset before one comes again.
+        const std::size_t offset =
+            (blocks_mapped.fetch_add(1, std::memory_order_relaxed) * 37u % kLinesStaggered) * kLine;
+        void* block = mmap(nullptr, bytes + offset, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (block == MAP_FAILED) {
             throw std::bad_alloc();
         }
-        return static_cast<std::uint8_t*>(block);
+        return static_cast<std::uint8_t*>(block) + offset;
     }
     void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
     if (!block) {
@@ -97,7 +115,9 @@ std::uint8_t* allocate(std::size_t bytes, bool zeroed) {
 
 void release(std::uint8_t* block, std::size_t bytes) noexcept {
     if (bytes >= kMapped) {
-        munmap(block, bytes);
+        // The offset is below a page, and the mapping began on one.
+        const std::size_t offset = reinterpret_cast<std::uintptr_t>(block) % page_size();
+        munmap(block - offset, bytes + offset);
     } else {
         std::free(block);
     }
