@@ -645,12 +645,7 @@ class SdlHost final : public Host {
                     w.changes->mark_all(bounds(w));
                 return false;
             }
-            if (!w.exclusive)
-                w.changes->restart(bounds(w));
-            out.type = Event::Type::Resized;
-            out.width = bounds(w).w;
-            out.height = bounds(w).h;
-            return true;
+            return resized(w, out);
         case sdl::Presenter::Resize::Failed:
             break;
         }
@@ -662,6 +657,12 @@ class SdlHost final : public Host {
         raster::blit(rendered->framebuffer(), 0, 0, old, old.bounds(), raster::Rop::SrcCopy);
         w.view = std::move(rendered);
         w.afresh = true;
+        return resized(w, out);
+    }
+
+    // The window's framebuffer has a new size: its changes start over at it, and the program
+    // hears of it.
+    bool resized(Window& w, Event& out) {
         if (!w.exclusive)
             w.changes->restart(bounds(w));
         out.type = Event::Type::Resized;
